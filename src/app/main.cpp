@@ -1,0 +1,97 @@
+// Kuvo's entry point: builds the game in a fixed order, runs the main loop and
+// takes the game down again in a fixed order. Every start-up failure prints its
+// message and leaves through the common shutdown tail, which releases only what
+// exists; such a run ends with exit code 1, a quit by Esc with 0.
+
+#include <GL/glew.h>
+
+#include <cstdio>
+
+#include "app/game_clock.h"
+#include "app/input.h"
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "app/window.h"
+#include "platform/glfw/glfw2.h"
+#include "platform/timer/performance_counter.h"
+
+namespace {
+
+Window* window = nullptr;
+
+// Fixed OpenGL state for the whole run.
+void setFixedGlState() {
+    glShadeModel(GL_SMOOTH);
+    if (settings.flags & FLAG_WIREFRAME) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CCW);
+    glEnable(GL_CULL_FACE);
+    if (settings.flags & FLAG_ALPHA_BLENDING) glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Texture and glyph rows are byte-aligned.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+// Returns false when start-up failed; the message has been printed.
+bool startUp() {
+    // A failed initialisation shows up as a failed window below.
+    glfw2::init();
+    loadConfig(&settings);
+    perfFrequency = queryPerformanceFrequency();
+    window = new Window(&settings);
+
+    GLenum glewError = glewInit();
+    if (glewError != GLEW_OK) {
+        fprintf(stderr, "Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewError)));
+        return false;
+    }
+    if (!glewGetExtension("GL_ARB_vertex_buffer_object")) {
+        fprintf(stderr, "Error: Extention GL_ARB_vertex_buffer_object not supported.\n");
+        return false;
+    }
+
+    setFixedGlState();
+    const GLfloat ambient[4] = {0.05f, 0.05f, 0.05f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+
+    glfw2::setKeyCallback(onKey);
+    glfw2::disable(glfw2::MOUSE_CURSOR);
+
+    resetHudTexts();
+    startClocks();
+    return true;
+}
+
+// Undoes what start-up set up for the loop.
+void shutDown() {
+    glfw2::enable(glfw2::MOUSE_CURSOR);
+    glfw2::setKeyCallback(nullptr);
+    glfw2::setMousePosCallback(nullptr);
+    glfw2::setMouseButtonCallback(nullptr);
+}
+
+// Releases whatever exists; start-up failures enter here directly.
+void shutDownTail() {
+    if (window != nullptr) {
+        delete window;
+        window = nullptr;
+    }
+    glfw2::terminate();
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** /*argv*/) {
+    if (!startUp()) {
+        shutDownTail();
+        return 1;
+    }
+    runMainLoop();
+    shutDown();
+    shutDownTail();
+    return 0;
+}

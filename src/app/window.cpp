@@ -1,0 +1,62 @@
+#include "app/window.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+
+#include "platform/glfw/glfw2.h"
+
+Settings* windowSettings = nullptr;
+
+Window::Window(Settings* record) {
+    windowSettings = record;
+    int mode = (record->flags & FLAG_FULLSCREEN) ? glfw2::FULLSCREEN : glfw2::WINDOW;
+    // 16 stencil bits are asked for; the shadow passes count in what the machine gives.
+    if (!glfw2::openWindow(static_cast<int>(record->width), static_cast<int>(record->height),
+                           0, 0, 0, 0, 16, 16, mode)) {
+        printf("Could not create window");
+        fflush(stdout);
+        glfw2::terminate();
+    }
+    // Without a window these do nothing; start-up then stops at GLEW.
+    if (glfw2::windowOpen()) {
+        glViewport(0, 0, static_cast<GLsizei>(record->width), static_cast<GLsizei>(record->height));
+    }
+    glfw2::setWindowTitle(WINDOW_TITLE);
+    glfw2::setWindowSizeCallback(onWindowResize);
+    glfw2::swapInterval(0);
+}
+
+Window::~Window() {
+    glfw2::closeWindow();
+}
+
+void fitToAspect(int reportedWidth, int reportedHeight, float aspect, int* width, int* height) {
+    // A height of 0 makes the ratio infinite (or NaN for 0 by 0); both fall
+    // through to a 0 by 0 size without a division fault.
+    float ratio = (static_cast<float>(reportedWidth) / static_cast<float>(reportedHeight)) / aspect;
+    if (ratio > 1.0f) {
+        *width = static_cast<int>(static_cast<float>(reportedHeight) * aspect + 0.5f);
+        *height = reportedHeight;
+    } else {
+        *width = reportedWidth;
+        *height = static_cast<int>(static_cast<float>(reportedWidth) / aspect + 0.5f);
+    }
+}
+
+void onWindowResize(int reportedWidth, int reportedHeight) {
+    Settings* record = windowSettings;
+    int width = 0, height = 0;
+    fitToAspect(reportedWidth, reportedHeight, record->aspect, &width, &height);
+    record->width = static_cast<uint32_t>(width);
+    record->height = static_cast<uint32_t>(height);
+    record->halfWidth = width / 2;
+    record->halfHeight = height / 2;
+    if (glfw2::windowOpen()) glViewport(0, 0, width, height);
+
+    // The window system reports the corrected size through this same callback,
+    // which then finds nothing left to change.
+    int currentWidth = 0, currentHeight = 0;
+    glfw2::getWindowSize(&currentWidth, &currentHeight);
+    if (currentWidth != width || currentHeight != height) glfw2::setWindowSize(width, height);
+}
