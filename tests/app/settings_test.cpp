@@ -94,6 +94,8 @@ const ConfigCase CONFIG_CASES[] = {
     {"LongLineKeySplitByPieces", std::string(125, ' ') + "width=800\n", 0, 0, 1024, 768, 0},
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
+
 class ConfigFileCase : public SettingsTest, public ::testing::WithParamInterface<ConfigCase> {};
 
 TEST_P(ConfigFileCase, LoadsAsExpected) {

@@ -24,6 +24,10 @@ const ResizeCase RESIZE_CASES[] = {
     {5, 0, 0, 0, 0, 0},
 };
 
+void PrintTo(const ResizeCase& c, std::ostream* out) {
+    *out << c.reportedWidth << "x" << c.reportedHeight;
+}
+
 class WindowResize : public ::testing::TestWithParam<ResizeCase> {};
 
 TEST_P(WindowResize, BendsToConfiguredAspect) {
