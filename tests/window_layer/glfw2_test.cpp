@@ -1,0 +1,99 @@
+#include "platform/glfw/glfw2.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+
+#include <vector>
+
+namespace {
+
+TEST(Glfw2Keys, OldNumberingMapsToGlfw3AndBack) {
+    struct KeyCase {
+        int ours;
+        int glfw3;
+    };
+    const KeyCase cases[] = {
+        {glfw2::KEY_SPACE, GLFW_KEY_SPACE}, {'W', GLFW_KEY_W}, {'A', GLFW_KEY_A},
+        {'S', GLFW_KEY_S}, {'D', GLFW_KEY_D}, {'0', GLFW_KEY_0},
+        {glfw2::KEY_ESC, GLFW_KEY_ESCAPE}, {glfw2::KEY_F1, GLFW_KEY_F1},
+        {glfw2::KEY_F2, GLFW_KEY_F2}, {glfw2::KEY_F12, GLFW_KEY_F12},
+        {glfw2::KEY_F25, GLFW_KEY_F25}, {glfw2::KEY_LSHIFT, GLFW_KEY_LEFT_SHIFT},
+        {glfw2::KEY_RSHIFT, GLFW_KEY_RIGHT_SHIFT}, {glfw2::KEY_ENTER, GLFW_KEY_ENTER},
+        {glfw2::KEY_KP_0 + 9, GLFW_KEY_KP_9}, {glfw2::KEY_MENU, GLFW_KEY_MENU},
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(glfw2::keyToGlfw3(c.ours), c.glfw3) << c.ours;
+        EXPECT_EQ(glfw2::keyFromGlfw3(c.glfw3), c.ours) << c.glfw3;
+    }
+    // The codes the game's key table names.
+    EXPECT_EQ(glfw2::KEY_ESC, 257);
+    EXPECT_EQ(glfw2::KEY_F2, 259);
+    EXPECT_EQ(glfw2::KEY_F12, 269);
+    EXPECT_EQ(glfw2::KEY_LSHIFT, 287);
+    EXPECT_EQ(glfw2::keyFromGlfw3(GLFW_KEY_UNKNOWN), glfw2::KEY_UNKNOWN);
+}
+
+TEST(Glfw2NoWindow, CallsAreSafeAndAnswerZero) {
+    int width = -1, height = -1;
+    glfw2::getWindowSize(&width, &height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_EQ(glfw2::getKey(glfw2::KEY_ESC), glfw2::RELEASE);
+    glfw2::setWindowSize(100, 100);
+    glfw2::swapBuffers();
+    glfw2::disable(glfw2::MOUSE_CURSOR);
+    EXPECT_FALSE(glfw2::windowOpen());
+}
+
+std::vector<std::pair<int, int>> reportedSizes;
+void recordSize(int width, int height) { reportedSizes.emplace_back(width, height); }
+
+class Glfw2Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(glfw2::init()) << "needs an X display";
+        ASSERT_TRUE(glfw2::openWindow(320, 240, 0, 0, 0, 0, 16, 16, glfw2::WINDOW));
+        reportedSizes.clear();
+    }
+    void TearDown() override { glfw2::terminate(); }
+};
+
+TEST_F(Glfw2Window, SizeCallbackRunsAtRegistrationAndOnChange) {
+    glfw2::setWindowSizeCallback(recordSize);
+    ASSERT_EQ(reportedSizes.size(), 1u);
+    EXPECT_EQ(reportedSizes[0], std::make_pair(320, 240));
+
+    glfw2::setWindowSize(400, 300);
+    for (int i = 0; i < 200 && (reportedSizes.empty() || reportedSizes.back() != std::make_pair(400, 300)); ++i) {
+        glfw2::pollEvents();
+        glfwWaitEventsTimeout(0.01);
+    }
+    EXPECT_EQ(reportedSizes.back(), std::make_pair(400, 300));
+    int width = 0, height = 0;
+    glfw2::getWindowSize(&width, &height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+}
+
+TEST_F(Glfw2Window, StencilAndDepthTakeTheBestOnOffer) {
+    GLFWwindow* window = glfwGetCurrentContext();
+    ASSERT_NE(window, nullptr);
+    // A request for 16 stencil bits still gets a stencil buffer where the
+    // machine offers only 8.
+    EXPECT_GE(glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MAJOR), 2);
+    GLint stencilBits = 0, depthBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(stencilBits, 8);
+    EXPECT_GE(depthBits, 16);
+}
+
+TEST_F(Glfw2Window, MouseWheelCounterGetAndSet) {
+    EXPECT_EQ(glfw2::getMouseWheel(), 0);
+    glfw2::setMouseWheel(-7);
+    EXPECT_EQ(glfw2::getMouseWheel(), -7);
+}
+
+}  // namespace
