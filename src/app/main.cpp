@@ -17,8 +17,6 @@
 
 namespace {
 
-Window* window = nullptr;
-
 // Fixed OpenGL state for the whole run.
 void setFixedGlState() {
     glShadeModel(GL_SMOOTH);

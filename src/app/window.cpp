@@ -6,6 +6,7 @@
 
 #include "platform/glfw/glfw2.h"
 
+Window* window = nullptr;
 Settings* windowSettings = nullptr;
 
 Window::Window(Settings* record) {

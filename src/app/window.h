@@ -20,6 +20,9 @@ public:
 
 constexpr const char* WINDOW_TITLE = "Kuvo 1.0";
 
+// The open window; created early in start-up, deleted in the shutdown tail.
+extern Window* window;
+
 // The record the window serves (always `settings`); the size callback has no
 // other way to reach it.
 extern Settings* windowSettings;
