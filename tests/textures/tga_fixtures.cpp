@@ -134,7 +134,8 @@ TgaFixture makeFixture(const TgaKind& kind) {
 FILE* openAsFile(const Bytes& bytes) {
     FILE* file = tmpfile();
     if (file == nullptr) return nullptr;
-    if (fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || fseek(file, 0, SEEK_SET) != 0) {
+    const bool written = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!written || fseek(file, 0, SEEK_SET) != 0) {
         fclose(file);
         return nullptr;
     }

@@ -54,6 +54,8 @@ const TgaKind KINDS[] = {
     {"true-colour 24-bit right to left", 2, 24, 0, 0x10},
     {"true-colour 24-bit both flipped", 2, 24, 0, 0x30},
     {"true-colour 32-bit", 2, 32, 0, 0x08},
+    {"true-colour 32-bit, 3 pixels", 2, 32, 0, 0x20, 1, 3},
+    {"true-colour 32-bit, 14 pixels", 2, 32, 0, 0x10, 7, 2},
     {"true-colour RLE 16-bit", 10, 16, 0, 0x20},
     {"true-colour RLE 24-bit", 10, 24},
     {"true-colour RLE 32-bit", 10, 32, 0, 0x28},

@@ -73,8 +73,9 @@ int flipVertical(Image* image);
 
 // Turns the pixels into three bytes blue, green, red each (through the colour
 // map for a colour-mapped image; grey into three equal bytes; alpha dropped).
-// The pixel buffer is reallocated to width * height * 3 bytes and the record
-// then describes an uncompressed 24-bit true-colour image. On failure the
+// Afterwards the pixel buffer holds width * height * 3 bytes (32-bit pixels
+// are packed in place, and that buffer keeps its larger allocation) and the
+// record describes an uncompressed 24-bit true-colour image. On failure the
 // image is left as it was.
 int convertToBgr24(Image* image);
 

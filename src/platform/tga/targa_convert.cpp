@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>   // SSSE3 shuffle for the 32-to-24-bit packing
+#endif
+
 namespace targa {
 
 namespace {
@@ -94,28 +98,51 @@ int convert16(Image* image, size_t pixelCount) {
     return OK;
 }
 
-// BGRA to BGR in place, front to back (the write position never passes the
-// read position), then the buffer is shrunk.
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels per shuffle. Each store writes 16 bytes of which the last 4 are
+// scratch; they land on input that has already been read, and the next store
+// overwrites them. Returns how many pixels it packed.
+__attribute__((target("ssse3"))) size_t packBgraSsse3(uint8_t* pixels, size_t pixelCount) {
+    const __m128i dropAlpha = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    size_t i = 0;
+    for (; i + 4 <= pixelCount; i += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 3 * i), _mm_shuffle_epi8(in, dropAlpha));
+    }
+    return i;
+}
+#endif
+
+// BGRA to BGR in place, front to back: the write position never passes the
+// read position. The buffer keeps its size: it is freed right after the
+// upload, and shrinking it would only cost time.
 int convert32(Image* image, size_t pixelCount) {
     uint8_t* pixels = image->pixels;
     size_t i = 0;
-    // Four pixels per step, as three 32-bit words made from four. The shifts
-    // assume little-endian words; other machines take the byte loop below.
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool haveSsse3 = __builtin_cpu_supports("ssse3");
+    if (haveSsse3) i = packBgraSsse3(pixels, pixelCount);
+#endif
+    // Eight pixels per step, packed into three 64-bit words. The shifts assume
+    // little-endian words; other machines take the byte loop below.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (; i + 4 <= pixelCount; i += 4) {
-        uint32_t in[4];
-        memcpy(in, pixels + 4 * i, 16);
-        const uint32_t out[3] = {
-            (in[0] & 0x00ffffffu) | (in[1] << 24),
-            ((in[1] >> 8) & 0x0000ffffu) | (in[2] << 16),
-            ((in[2] >> 16) & 0x000000ffu) | (in[3] << 8),
+    constexpr uint64_t LOW24 = 0xffffff;
+    for (; i + 8 <= pixelCount; i += 8) {
+        uint64_t in[4];
+        memcpy(in, pixels + 4 * i, 32);
+        const uint64_t p0 = in[0] & LOW24, p1 = (in[0] >> 32) & LOW24;
+        const uint64_t p2 = in[1] & LOW24, p3 = (in[1] >> 32) & LOW24;
+        const uint64_t p4 = in[2] & LOW24, p5 = (in[2] >> 32) & LOW24;
+        const uint64_t p6 = in[3] & LOW24, p7 = (in[3] >> 32) & LOW24;
+        const uint64_t out[3] = {
+            p0 | (p1 << 24) | (p2 << 48),
+            (p2 >> 16) | (p3 << 8) | (p4 << 32) | (p5 << 56),
+            (p5 >> 8) | (p6 << 16) | (p7 << 40),
         };
-        memcpy(pixels + 3 * i, out, 12);
+        memcpy(pixels + 3 * i, out, 24);
     }
 #endif
     for (; i < pixelCount; ++i) memmove(pixels + 3 * i, pixels + 4 * i, 3);
-    // Shrinking cannot really fail; if it does, the larger buffer still serves.
-    if (auto* shrunk = static_cast<uint8_t*>(realloc(pixels, pixelCount * 3))) image->pixels = shrunk;
     return OK;
 }
 

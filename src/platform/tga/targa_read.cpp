@@ -3,9 +3,9 @@
 //
 // Whenever the stream can tell how many bytes it has left, a file too short
 // for the image it declares is refused before the pixel buffer is allocated,
-// so a truncated or forged header costs nothing. Run-length data is read into
-// memory in one piece and decoded from there: packets are filled with plain
-// stores and copied with memcpy, which is what makes large textures load fast.
+// so a truncated or forged header costs nothing. Run-length packets are
+// decoded straight from a small read-ahead window into the pixel buffer: runs
+// are filled with plain stores, raw packets copied with memcpy.
 
 #include "platform/tga/targa.h"
 
@@ -88,34 +88,42 @@ int readBuffer(FILE* file, size_t size, uint8_t** buffer) {
     return OK;
 }
 
-// Reads up to limit bytes, or to the end of the stream when that comes first.
-// known is the stream's remaining size or -1.
-int readUpTo(FILE* file, size_t limit, int64_t known, uint8_t** buffer, size_t* size) {
-    *buffer = nullptr;
-    *size = 0;
-    size_t capacity = known >= 0 ? size_t(known) : size_t(64) * 1024;
-    if (capacity > limit) capacity = limit;
-    if (capacity == 0) return OK;
-    auto* bytes = static_cast<uint8_t*>(malloc(capacity));
-    if (bytes == nullptr) return ERR_MEMORY;
-    size_t filled = 0;
-    for (;;) {
-        filled += fread(bytes + filled, 1, capacity - filled, file);
-        if (filled < capacity || capacity == limit) break;
-        // Only a stream of unknown length gets here: grow and keep reading.
-        size_t grown = capacity * 2 < limit ? capacity * 2 : limit;
-        auto* larger = static_cast<uint8_t*>(realloc(bytes, grown));
-        if (larger == nullptr) {
-            free(bytes);
-            return ERR_MEMORY;
+// A window on the stream for the run-length decoder: packets are decoded
+// straight out of it, and it is refilled as they use it up, so memory stays
+// small whatever the file's size.
+class PacketReader {
+public:
+    explicit PacketReader(FILE* file) : file_(file), buffer_(static_cast<uint8_t*>(malloc(CAPACITY))) {}
+    ~PacketReader() { free(buffer_); }
+    PacketReader(const PacketReader&) = delete;
+    PacketReader& operator=(const PacketReader&) = delete;
+
+    bool valid() const { return buffer_ != nullptr; }
+
+    // Makes at least count bytes (at most one packet) readable at data();
+    // false when the stream ends first.
+    bool ensure(size_t count) {
+        if (end_ - begin_ >= count) return true;
+        memmove(buffer_, buffer_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        while (end_ < count) {
+            const size_t got = fread(buffer_ + end_, 1, CAPACITY - end_, file_);
+            if (got == 0) return false;
+            end_ += got;
         }
-        bytes = larger;
-        capacity = grown;
+        return true;
     }
-    *buffer = bytes;
-    *size = filled;
-    return OK;
-}
+    const uint8_t* data() const { return buffer_ + begin_; }
+    void consume(size_t count) { begin_ += count; }
+
+private:
+    static constexpr size_t CAPACITY = size_t(64) * 1024;   // far more than one packet (513 bytes)
+    FILE* file_;
+    uint8_t* buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+};
 
 // Writes count copies of the pixel at value (bytesPerPixel bytes) to out.
 inline void fillRun(uint8_t* out, const uint8_t* value, size_t count, size_t bytesPerPixel) {
@@ -135,49 +143,39 @@ inline void fillRun(uint8_t* out, const uint8_t* value, size_t count, size_t byt
     }
 }
 
-// Decodes run-length packets from [in, inEnd) until out is full. A packet may
-// cross the end of a row, but not the end of the image.
-int decodeRunLength(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, size_t outSize,
-                    size_t bytesPerPixel) {
+// Decodes run-length packets until out is full. A packet may cross the end of
+// a row, but not the end of the image.
+int decodeRunLength(PacketReader* in, uint8_t* out, size_t outSize, size_t bytesPerPixel) {
     uint8_t* const outEnd = out + outSize;
     while (out < outEnd) {
-        if (in == inEnd) return ERR_EOF;
-        const uint8_t packet = *in++;
+        if (!in->ensure(1)) return ERR_EOF;
+        const uint8_t packet = *in->data();
         const size_t count = (packet & 0x7f) + 1;
         const size_t bytes = count * bytesPerPixel;
         if (bytes > size_t(outEnd - out)) return ERR_RLE;
         if (packet & 0x80) {
-            if (size_t(inEnd - in) < bytesPerPixel) return ERR_EOF;
-            fillRun(out, in, count, bytesPerPixel);
-            in += bytesPerPixel;
+            if (!in->ensure(1 + bytesPerPixel)) return ERR_EOF;
+            fillRun(out, in->data() + 1, count, bytesPerPixel);
+            in->consume(1 + bytesPerPixel);
         } else {
-            if (size_t(inEnd - in) < bytes) return ERR_EOF;
-            memcpy(out, in, bytes);
-            in += bytes;
+            if (!in->ensure(1 + bytes)) return ERR_EOF;
+            memcpy(out, in->data() + 1, bytes);
+            in->consume(1 + bytes);
         }
         out += bytes;
     }
     return OK;
 }
 
-int readPixels(FILE* file, const Image& image, int64_t known, uint8_t** pixels) {
-    const size_t bytesPerPixel = image.pixelDepth / 8;
-    const size_t pixelCount = size_t(image.width) * image.height;
-    const size_t size = pixelCount * bytesPerPixel;
+int readPixels(FILE* file, const Image& image, uint8_t** pixels) {
+    const size_t size = size_t(image.width) * image.height * (image.pixelDepth / 8);
     if (!isRunLength(image.imageType)) return readBuffer(file, size, pixels);
 
-    // The longest encoding of the image is a packet header per pixel.
-    uint8_t* encoded = nullptr;
-    size_t encodedSize = 0;
-    int result = readUpTo(file, pixelCount * (bytesPerPixel + 1), known, &encoded, &encodedSize);
-    if (result != OK) return result;
+    PacketReader reader(file);
+    if (!reader.valid()) return ERR_MEMORY;
     auto* decoded = static_cast<uint8_t*>(malloc(size));
-    if (decoded == nullptr) {
-        free(encoded);
-        return ERR_MEMORY;
-    }
-    result = decodeRunLength(encoded, encoded + encodedSize, decoded, size, bytesPerPixel);
-    free(encoded);
+    if (decoded == nullptr) return ERR_MEMORY;
+    const int result = decodeRunLength(&reader, decoded, size, image.pixelDepth / 8);
     if (result != OK) {
         free(decoded);
         return result;
@@ -221,8 +219,7 @@ int readImage(FILE* file, Image* image) {
     result = readBuffer(file, image->idLength, &image->imageId);
     if (result == OK) result = readBuffer(file, mapSize, &image->colorMap);
     if (result == OK) {
-        result = readPixels(file, *image, known >= 0 ? known - image->idLength - int64_t(mapSize) : -1,
-                            &image->pixels);
+        result = readPixels(file, *image, &image->pixels);
     }
     if (result != OK) {
         free(image->imageId);
