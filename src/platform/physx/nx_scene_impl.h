@@ -1,0 +1,117 @@
+#pragma once
+// The scene's Bullet side and its worker thread; private to the layer.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physx/nx_scene.h"
+
+inline btVector3 toBt(const NxVec3& v) { return btVector3(v.x, v.y, v.z); }
+inline NxVec3 toNx(const btVector3& v) {
+    return NxVec3(float(v.x()), float(v.y()), float(v.z()));
+}
+inline btTransform toBt(const NxMat34& m) {
+    return btTransform(btMatrix3x3(m.M.M[0][0], m.M.M[0][1], m.M.M[0][2], m.M.M[1][0], m.M.M[1][1],
+                                   m.M.M[1][2], m.M.M[2][0], m.M.M[2][1], m.M.M[2][2]),
+                       toBt(m.t));
+}
+inline NxMat34 toNx(const btTransform& t) {
+    NxMat34 m;
+    const btMatrix3x3& b = t.getBasis();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.M.M[r][c] = float(b[r][c]);
+    m.t = toNx(t.getOrigin());
+    return m;
+}
+
+inline NxObjectRecord* recordOf(const btCollisionObject* object) {
+    return static_cast<NxObjectRecord*>(object->getUserPointer());
+}
+
+// A trigger event or contact report waiting for delivery.
+struct NxPendingContact {
+    NxActor* actors[2];
+    NxU32 events;
+    NxU32 streamIndex;  // into NxSceneImpl::streams; ~0u: empty stream
+};
+struct NxPendingTrigger {
+    NxShape* triggerShape;
+    NxShape* otherShape;
+    NxTriggerFlag status;
+};
+
+// A touching pair as the report state keeps it between steps.
+struct NxTouchKey {
+    uint64_t key;   // (lower id << 32) | higher id
+    NxActor* a0;    // ordered as reported
+    NxActor* a1;
+    bool operator<(const NxTouchKey& o) const { return key < o.key; }
+};
+
+struct NxSceneImpl {
+    explicit NxSceneImpl(NxScene* owner);
+    ~NxSceneImpl();
+
+    NxScene* scene;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    struct Filter : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    } filter;
+
+    // Actor-group pair flags: dense for the low groups, a map above.
+    static constexpr int kDenseGroups = 32;
+    NxU32 pairFlagTable[kDenseGroups][kDenseGroups] = {};
+    std::unordered_map<NxU32, NxU32> pairFlagsHigh;
+    NxU32 pairFlags(NxActorGroup a, NxActorGroup b) const {
+        if (a < kDenseGroups && b < kDenseGroups) return pairFlagTable[a][b];
+        if (a > b) std::swap(a, b);
+        auto it = pairFlagsHigh.find((NxU32(a) << 16) | b);
+        return it == pairFlagsHigh.end() ? 0 : it->second;
+    }
+
+    // Dynamic actors, for the per-sub-step work (sensor sync, velocity clamp).
+    std::vector<NxActor*> dynamicActors;
+
+    // Worker thread.
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    bool stepRequested = false;
+    bool stepFinished = false;
+    bool quit = false;
+    NxReal stepTime = 0;
+    void runWorker();
+    void step(NxReal elapsed);
+
+    // Report state, touched by the worker during a step and by the main
+    // thread only while no step is in flight.
+    std::vector<NxTouchKey> touching;         // sorted by key
+    std::vector<uint64_t> triggerOverlaps;    // sorted (trigger shape id << 32 | other shape id)
+    std::unordered_map<NxU32, NxShape*> shapesById;  // live shapes, for trigger leave events
+    std::vector<NxPendingContact> pendingContacts;
+    std::vector<NxPendingTrigger> pendingTriggers;
+    std::vector<NxContactStreamData> streams;
+    NxU32 streamsUsed = 0;
+    void gatherReports();
+    void forgetActor(NxActor* actor);
+    void forgetShape(NxShape* shape);
+
+    // Contact points for the debug view: point and normal, from the last step.
+    struct VisContact { NxVec3 point, normal; };
+    std::vector<VisContact> visContacts, visContactsNext;
+    bool wantVisContacts = false;  // set on the main thread before a step
+};
+
+// Bullet's global hooks, installed once by the SDK.
+void nxInstallBulletHooks();
