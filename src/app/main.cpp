@@ -12,6 +12,7 @@
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/window.h"
+#include "engine/texture.h"
 #include "platform/glfw/glfw2.h"
 #include "platform/timer/performance_counter.h"
 
@@ -70,6 +71,7 @@ void shutDown() {
     glfw2::setKeyCallback(nullptr);
     glfw2::setMousePosCallback(nullptr);
     glfw2::setMouseButtonCallback(nullptr);
+    releaseTextures();
 }
 
 // Releases whatever exists; start-up failures enter here directly.
