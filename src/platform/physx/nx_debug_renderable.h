@@ -39,8 +39,11 @@ public:
     NxU32 getNbTriangles() const { fill(); return static_cast<NxU32>(triangles.size()); }
     const NxDebugTriangle* getTriangles() const { fill(); return triangles.data(); }
 
-    // Layer-internal. The lists are built on first use after each step, so a
-    // scene whose renderable nobody reads pays nothing for it.
+    // A renderable of no scene shows exactly the lists it is given.
+    NxDebugRenderable() : scene(nullptr), filled(true) {}
+
+    // Layer-internal. A scene's lists are built on first use after each step,
+    // so a scene whose renderable nobody reads pays nothing for it.
     explicit NxDebugRenderable(const NxScene* owner) : scene(owner) {}
     void invalidate() { filled = false; }
     mutable std::vector<NxDebugPoint> points;

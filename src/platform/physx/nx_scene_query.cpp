@@ -140,7 +140,7 @@ void outline(std::vector<NxDebugLine>& lines, NxShape* shape, const NxMat34& pos
 }  // namespace
 
 void NxDebugRenderable::fill() const {
-    if (filled) return;
+    if (filled || scene == nullptr) return;
     filled = true;
     points.clear();
     lines.clear();

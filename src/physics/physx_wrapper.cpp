@@ -1,0 +1,142 @@
+#include "physics/physx_wrapper.h"
+
+#include <cstdio>
+
+#include "physics/contact_targets.h"
+
+PhysXWrapper physXWrapper;
+ContactTargets contactTargets;
+
+namespace {
+
+// Actor groups the dispatch tells apart.
+constexpr NxActorGroup kFrustumGroup = 4;
+constexpr NxActorGroup kLightGroup = 5;
+constexpr NxActorGroup kTriggerGroup = 6;
+
+struct PairFlags {
+    NxActorGroup a, b;
+    NxU32 flags;
+};
+
+// Which actor pairs are reported, and how.
+constexpr PairFlags kPairFlags[] = {
+    {1, 2, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH},     // vehicle on gravity surfaces
+    {1, 3, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // vehicle and items
+    {4, 3, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // culling of items
+    {4, 2, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // culling of gravity surfaces
+    {4, 5, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // lights in view
+};
+
+struct CollisionFlag {
+    NxCollisionGroup a, b;
+    bool collide;
+};
+
+// Every pair of shape groups 0 to 5, set in this order.
+constexpr CollisionFlag kCollisionFlags[] = {
+    {2, 2, false}, {1, 1, false}, {1, 2, true},  {0, 1, false}, {0, 2, false}, {0, 0, true},
+    {3, 3, false}, {3, 1, false}, {3, 0, false}, {3, 2, false}, {4, 4, false}, {4, 0, false},
+    {4, 1, true},  {4, 2, true},  {4, 3, false}, {5, 4, false}, {5, 0, true},  {5, 1, false},
+    {5, 2, false}, {5, 3, false}, {5, 5, false},
+};
+
+}  // namespace
+
+bool PhysXWrapper::init() {
+    sdk = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, nullptr, this, NxPhysicsSDKDesc());
+    if (sdk == nullptr) {
+        printf("Error: Unable to init PhysX SDK\n");
+        return false;
+    }
+    cooking = NxGetCookingLib(NX_PHYSICS_SDK_VERSION);
+    if (cooking == nullptr || !cooking->NxInitCooking(nullptr, this)) {
+        printf("Error: Unable to init the Cooking Interface\n");
+        return false;
+    }
+
+    sdk->setParameter(NX_SKIN_WIDTH, 0.002f);
+    sdk->setParameter(NX_VISUALIZATION_SCALE, 1.0f);
+    sdk->setParameter(NX_VISUALIZE_COLLISION_SHAPES, 1.0f);
+    sdk->setParameter(NX_VISUALIZE_ACTOR_AXES, 1.0f);
+    sdk->setParameter(NX_VISUALIZE_CONTACT_POINT, 1.0f);
+    sdk->setParameter(NX_VISUALIZE_CONTACT_NORMAL, 1.0f);
+
+    NxSceneDesc sceneDesc;
+    sceneDesc.simType = NX_SIMULATION_HW;
+    scene = sdk->createScene(sceneDesc);
+    if (scene == nullptr) {
+        sceneDesc.simType = NX_SIMULATION_SW;
+        scene = sdk->createScene(sceneDesc);
+        printf("Running PhysX in Software Mode\n");
+    } else {
+        printf("Running PhysX in Hardware Mode\n");
+    }
+    if (scene == nullptr) {
+        printf("Error: Unable to create a PhysX scene\n");
+        return false;
+    }
+
+    NxMaterial* defaultMaterial = scene->getMaterialFromIndex(0);
+    defaultMaterial->setRestitution(0.5f);
+    defaultMaterial->setStaticFriction(0.5f);
+    defaultMaterial->setDynamicFriction(0.5f);
+
+    scene->setUserContactReport(this);
+    scene->setUserTriggerReport(this);
+    scene->setTiming(0.02f, 8, NX_TIMESTEP_FIXED);
+    setGravity(NxVec3(0, 0, -1));
+
+    for (const PairFlags& p : kPairFlags) scene->setActorGroupPairFlags(p.a, p.b, p.flags);
+    for (const CollisionFlag& c : kCollisionFlags) scene->setGroupCollisionFlag(c.a, c.b, c.collide);
+    return true;
+}
+
+void PhysXWrapper::setGravity(NxVec3 direction) {
+    gravityDirection = direction;
+    scene->setGravity(NxVec3(direction.x * 20, direction.y * 20, direction.z * 20));
+}
+
+void PhysXWrapper::onContactNotify(NxContactPair& pair, NxU32 events) {
+    NxActor* frustumOther = nullptr;
+    if (pair.actors[0]->getGroup() == kFrustumGroup)
+        frustumOther = pair.actors[1];
+    else if (pair.actors[1]->getGroup() == kFrustumGroup)
+        frustumOther = pair.actors[0];
+
+    if (frustumOther != nullptr) {
+        // An actor that carries no game object has nothing to cull or light.
+        if (frustumOther->userData == nullptr) return;
+        const bool start = (events & NX_NOTIFY_ON_START_TOUCH) != 0;
+        const bool end = (events & NX_NOTIFY_ON_END_TOUCH) != 0;
+        if (!start && !end) return;
+        if (frustumOther->getGroup() == kLightGroup) {
+            if (contactTargets.setInView)
+                contactTargets.setInView(static_cast<Light*>(frustumOther->userData), start ? 1 : 0);
+        } else if (contactTargets.setCulled) {
+            contactTargets.setCulled(static_cast<GeActor*>(frustumOther->userData), !start);
+        }
+        return;
+    }
+
+    auto* a = static_cast<GeActor*>(pair.actors[0]->userData);
+    auto* b = static_cast<GeActor*>(pair.actors[1]->userData);
+    if (a == nullptr || b == nullptr || contactTargets.onContact == nullptr) return;
+    contactTargets.onContact(a, b, events, pair);
+    contactTargets.onContact(b, a, events, pair);
+}
+
+void PhysXWrapper::onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) {
+    NxActor& zone = triggerShape.getActor();
+    if (zone.getGroup() != kTriggerGroup || zone.userData == nullptr) return;
+    if (contactTargets.trigger)
+        contactTargets.trigger(static_cast<TriggerRecord*>(zone.userData), &otherShape.getActor(), status);
+}
+
+void PhysXWrapper::reportError(NxErrorCode code, const char* message, const char*, int) {
+    if (code < NXE_DB_INFO) printf("PhysX OutputStream: %s\n", message);
+}
+
+NxAssertResponse PhysXWrapper::reportAssertViolation(const char*, const char*, int) { return NX_AR_CONTINUE; }
+
+void PhysXWrapper::print(const char* message) { printf("SDK says: %s\n", message); }

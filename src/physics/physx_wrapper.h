@@ -1,0 +1,48 @@
+#pragma once
+// The game's one physics object: it starts the physics SDK, the cooking
+// library and the scene, fills the group tables, and turns the SDK's
+// callbacks into the game's events (view-frustum culling, lights in view,
+// contact handling, trigger zones, console lines). Everything runs on the
+// main thread; the reports arrive inside NxScene::fetchResults.
+//
+// Physics groups. Actor groups (which pairs are reported) and what each
+// actor's userData points at:
+//   0 level and model mesh actors   GeActor
+//   1 the player vehicle            Character (a GeActor)
+//   2 gravity surfaces              GeActor
+//   3 items                         GeActor
+//   4 the camera's frustum actor    GeCamera
+//   5 light range spheres           Light
+//   6 trigger zones                 TriggerRecord
+// Shape groups (which shapes collide): 0 collision shapes, 1 bounding spheres
+// (response disabled), 2 the frustum, 4 light spheres, 5 trigger zones.
+
+#include "platform/physx/nx_physics.h"
+
+class PhysXWrapper : public NxUserTriggerReport, public NxUserContactReport, public NxUserOutputStream {
+public:
+    // Starts SDK, cooking library and scene and configures them; false after
+    // printing why. Releases nothing on failure: the shutdown does.
+    bool init();
+    // Stores the unit direction and gives the scene gravity 20 times it.
+    void setGravity(NxVec3 direction);
+
+    // Cook a mesh description and build the shape description from it; null
+    // when cooking fails (the cooking library has said why). The caller owns
+    // the result; its meshData is null when the SDK could not read the mesh.
+    NxConvexShapeDesc* cookConvexShape(NxConvexMeshDesc& desc);
+    NxTriangleMeshShapeDesc* cookTriangleMeshShape(NxTriangleMeshDesc& desc);
+
+    void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) override;
+    void onContactNotify(NxContactPair& pair, NxU32 events) override;
+    void reportError(NxErrorCode code, const char* message, const char* file, int line) override;
+    NxAssertResponse reportAssertViolation(const char* message, const char* file, int line) override;
+    void print(const char* message) override;
+
+    NxCookingInterface* cooking = nullptr;  // not owned: closed by the shutdown
+    NxPhysicsSDK* sdk = nullptr;            // released by the shutdown
+    NxScene* scene = nullptr;               // released by the shutdown
+    NxVec3 gravityDirection;                // (0, 0, -1) after init
+};
+
+extern PhysXWrapper physXWrapper;
