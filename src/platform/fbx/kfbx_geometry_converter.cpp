@@ -1,0 +1,167 @@
+// Triangulation of meshes in place.
+//
+// A polygon is projected onto the plane of its Newell normal, dropping the
+// normal's largest axis, so the 2-D outline keeps the polygon's winding as
+// positive area. A convex outline becomes a fan from corner 0 (the common
+// case: quads and convex n-gons); a concave one is clipped ear by ear. Ear
+// clipping costs O(n^3) in the worst case, so very large concave polygons,
+// and outlines where no ear can be found (self-intersecting or degenerate
+// ones), fall back to the fan.
+#include <cmath>
+#include <vector>
+
+#include "platform/fbx/kfbx_mesh.h"
+#include "platform/fbx/kfbx_sdk_manager.h"
+
+namespace {
+
+constexpr int kMaxEarClipCorners = 256;
+
+struct Point2 {
+  double x, y;
+};
+
+double cross(const Point2& a, const Point2& b, const Point2& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+bool insideTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+  return cross(a, b, p) >= 0.0 && cross(b, c, p) >= 0.0 && cross(c, a, p) >= 0.0;
+}
+
+// Appends the triangles of one polygon as corner positions 0 .. n-1 within it.
+void triangulatePolygon(const KFbxMesh& mesh, const int* corners, int n, std::vector<int>& out) {
+  auto fan = [&out](const std::vector<int>& order) {
+    for (size_t k = 1; k + 1 < order.size(); ++k) {
+      out.push_back(order[0]);
+      out.push_back(order[k]);
+      out.push_back(order[k + 1]);
+    }
+  };
+  std::vector<int> order(n);
+  for (int k = 0; k < n; ++k) order[k] = k;
+  if (n == 3) {
+    fan(order);
+    return;
+  }
+  // Newell normal of the outline.
+  double nx = 0, ny = 0, nz = 0;
+  std::vector<KFbxVector4> p(n);
+  for (int k = 0; k < n; ++k) p[k] = mesh.GetControlPointAt(corners[k]);
+  for (int k = 0; k < n; ++k) {
+    const KFbxVector4& a = p[k];
+    const KFbxVector4& b = p[(k + 1) % n];
+    nx += (a[1] - b[1]) * (a[2] + b[2]);
+    ny += (a[2] - b[2]) * (a[0] + b[0]);
+    nz += (a[0] - b[0]) * (a[1] + b[1]);
+  }
+  const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+  if (!(ax + ay + az > 0.0)) {  // degenerate or not finite
+    fan(order);
+    return;
+  }
+  // Drop the dominant axis; order the kept two so the outline turns positively.
+  int u, v;
+  double sign;
+  if (az >= ax && az >= ay) {
+    u = 0, v = 1, sign = nz;
+  } else if (ax >= ay) {
+    u = 1, v = 2, sign = nx;
+  } else {
+    u = 2, v = 0, sign = ny;
+  }
+  std::vector<Point2> q(n);
+  for (int k = 0; k < n; ++k) q[k] = sign > 0 ? Point2{p[k][u], p[k][v]} : Point2{p[k][v], p[k][u]};
+
+  bool convex = true;
+  for (int k = 0; k < n && convex; ++k) convex = cross(q[k], q[(k + 1) % n], q[(k + 2) % n]) >= 0.0;
+  if (convex || n > kMaxEarClipCorners) {
+    fan(order);
+    return;
+  }
+
+  std::vector<int> ring = order;
+  size_t cursor = 0;
+  while (ring.size() > 3) {
+    const size_t m = ring.size();
+    bool clipped = false;
+    for (size_t tries = 0; tries < m && !clipped; ++tries, cursor = (cursor + 1) % m) {
+      const int a = ring[(cursor + m - 1) % m], b = ring[cursor], c = ring[(cursor + 1) % m];
+      if (!(cross(q[a], q[b], q[c]) > 0.0)) continue;  // reflex or flat: not an ear
+      bool empty = true;
+      for (size_t j = 0; j < m && empty; ++j) {
+        const int r = ring[j];
+        if (r == a || r == b || r == c) continue;
+        empty = !insideTriangle(q[r], q[a], q[b], q[c]);
+      }
+      if (!empty) continue;
+      out.push_back(a);
+      out.push_back(b);
+      out.push_back(c);
+      ring.erase(ring.begin() + static_cast<long>(cursor));
+      if (cursor >= ring.size()) cursor = 0;
+      clipped = true;
+    }
+    if (!clipped) {  // no ear: self-intersecting or degenerate outline
+      fan(ring);
+      return;
+    }
+  }
+  fan(ring);
+}
+
+template <class Element>
+void remapElement(Element* element, const std::vector<int>& fromCorner, const std::vector<int>& fromPolygon) {
+  if (!element) return;
+  const std::vector<int>* from = nullptr;
+  if (element->GetMappingMode() == KFbxLayerElement::eBY_POLYGON_VERTEX) from = &fromCorner;
+  if (element->GetMappingMode() == KFbxLayerElement::eBY_POLYGON) from = &fromPolygon;
+  if (!from) return;
+  if (element->GetReferenceMode() == KFbxLayerElement::eDIRECT)
+    element->GetDirectArray().Remap(*from);
+  else
+    element->GetIndexArray().Remap(*from);
+}
+
+}  // namespace
+
+bool KFbxGeometryConverter::TriangulateInPlace(KFbxNode* node) {
+  KFbxMesh* mesh = node ? node->GetMesh() : nullptr;
+  if (!mesh) return false;
+  TriangulateMesh(*mesh);
+  return true;
+}
+
+void KFbxGeometryConverter::TriangulateMesh(KFbxMesh& mesh) {
+  const int polygons = mesh.GetPolygonCount();
+  bool allTriangles = true;
+  for (int p = 0; p < polygons && allTriangles; ++p) allTriangles = mesh.GetPolygonSize(p) == 3;
+  if (allTriangles) return;
+
+  std::vector<int> corners, starts, fromCorner, fromPolygon, local;
+  corners.reserve(static_cast<size_t>(mesh.GetPolygonVertexCount()) * 2);
+  const int* all = mesh.GetPolygonVertices();
+  for (int p = 0; p < polygons; ++p) {
+    const int first = mesh.GetPolygonVertexIndex(p), size = mesh.GetPolygonSize(p);
+    if (size < 3) continue;
+    local.clear();
+    triangulatePolygon(mesh, all + first, size, local);
+    for (size_t t = 0; t < local.size(); t += 3) {
+      starts.push_back(static_cast<int>(corners.size()));
+      fromPolygon.push_back(p);
+      for (int k = 0; k < 3; ++k) {
+        corners.push_back(all[first + local[t + k]]);
+        fromCorner.push_back(first + local[t + k]);
+      }
+    }
+  }
+  starts.push_back(static_cast<int>(corners.size()));
+  for (int l = 0; l < mesh.GetLayerCount(); ++l) {
+    KFbxLayer* layer = mesh.GetLayer(l);
+    remapElement(layer->GetNormals(), fromCorner, fromPolygon);
+    remapElement(layer->GetUVs(), fromCorner, fromPolygon);
+    remapElement(layer->GetMaterials(), fromCorner, fromPolygon);
+    remapElement(layer->GetTextures(KFbxLayerElement::eDIFFUSE_TEXTURES), fromCorner, fromPolygon);
+  }
+  mesh.SetPolygons(std::move(corners), std::move(starts));
+}
