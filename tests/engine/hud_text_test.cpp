@@ -68,6 +68,34 @@ TEST_F(HudText, StartsAtItsFractionOfTheWindowOnTheBaseline) {
     EXPECT_LE(moved.minX, 20);
 }
 
+// Pixels drawn in one row of the window.
+int rowCount(const std::vector<uint8_t>& rgba, int width, int row) {
+    int count = 0;
+    for (int x = 0; x < width; ++x) count += rgba[4 * (static_cast<size_t>(row) * width + x)] != 0;
+    return count;
+}
+
+TEST_F(HudText, GlyphsStandUprightAndReadLeftToRight) {
+    GeHudText text("T", 1, 0.25f, 0.25f);
+    std::vector<uint8_t> pixels = drawText(text);
+    Box box = drawnPixels(pixels, WIDTH);
+    ASSERT_GT(box.count, 0);
+    EXPECT_GT(rowCount(pixels, WIDTH, box.maxY), 2 * rowCount(pixels, WIDTH, box.minY)) << "the bar on top";
+
+    text.text = "L";
+    pixels = drawText(text);
+    box = drawnPixels(pixels, WIDTH);
+    EXPECT_GT(rowCount(pixels, WIDTH, box.minY), 2 * rowCount(pixels, WIDTH, box.maxY)) << "the foot at the bottom";
+    // The stem of the L is on the left.
+    const int stemRow = (box.minY + box.maxY) / 2;
+    int firstInRow = WIDTH;
+    for (int x = WIDTH - 1; x >= 0; --x) {
+        if (pixels[4 * (static_cast<size_t>(stemRow) * WIDTH + x)]) firstInRow = x;
+    }
+    EXPECT_EQ(firstInRow, box.minX);
+    EXPECT_LT(rowCount(pixels, WIDTH, stemRow), (box.maxX - box.minX + 1) / 2);
+}
+
 TEST_F(HudText, DrawsWhiteWithItsAlphaWhenBlending) {
     GeHudText text("I", 1, 0.5f, 0.5f);
     std::vector<uint8_t> pixels = drawText(text);
