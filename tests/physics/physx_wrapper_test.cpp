@@ -1,0 +1,392 @@
+// The game's physics object: start-up, its tables, the output stream's
+// console lines, and the contact and trigger dispatch.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "physics/contact_targets.h"
+#include "physics/physx_wrapper.h"
+
+namespace {
+
+// What the dispatch reached, by pointer: the test's stand-ins for game
+// objects are plain ints whose addresses travel as user data.
+struct Reached {
+    std::vector<std::pair<const void*, bool>> culled;
+    std::vector<std::pair<const void*, int>> inView;
+    std::vector<std::tuple<const void*, const void*, NxU32>> contacts;
+    std::vector<std::tuple<const void*, NxActor*, NxTriggerFlag>> triggers;
+};
+Reached reached;
+
+void installRecordingTargets() {
+    reached = Reached();
+    contactTargets.setCulled = [](GeActor* a, bool c) { reached.culled.emplace_back(a, c); };
+    contactTargets.setInView = [](Light* l, int v) { reached.inView.emplace_back(l, v); };
+    contactTargets.onContact = [](GeActor* a, GeActor* b, NxU32 e, NxContactPair&) {
+        reached.contacts.emplace_back(a, b, e);
+    };
+    contactTargets.trigger = [](TriggerRecord* r, NxActor* other, NxTriggerFlag s) {
+        reached.triggers.emplace_back(r, other, s);
+    };
+}
+
+// The shutdown tail's releases, then the state before main.
+void shutDownPhysics() {
+    if (physXWrapper.sdk != nullptr) {
+        if (physXWrapper.cooking != nullptr) physXWrapper.cooking->NxCloseCooking();
+        if (physXWrapper.scene != nullptr) physXWrapper.sdk->releaseScene(*physXWrapper.scene);
+        physXWrapper.sdk->release();
+    }
+    physXWrapper.sdk = nullptr;
+    physXWrapper.cooking = nullptr;
+    physXWrapper.scene = nullptr;
+    physXWrapper.gravityDirection = NxVec3();
+    contactTargets = ContactTargets();
+}
+
+class Wrapper : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::internal::CaptureStdout();
+        initialised = physXWrapper.init();
+        fflush(stdout);
+        startupLines = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(initialised);
+        installRecordingTargets();
+    }
+    void TearDown() override { shutDownPhysics(); }
+
+    NxActor* actor(NxActorGroup group, void* userData, bool dynamic = false, NxCollisionGroup shapeGroup = 0) {
+        NxBoxShapeDesc box;
+        box.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+        box.group = shapeGroup;
+        NxBodyDesc body;
+        NxActorDesc desc;
+        desc.shapes.push_back(&box);
+        if (dynamic) {
+            desc.body = &body;
+            desc.density = 1;
+        }
+        desc.group = group;
+        desc.userData = userData;
+        desc.globalPose.t = NxVec3(0, 0, 100.0f * ++made);
+        NxActor* a = physXWrapper.scene->createActor(desc);
+        if (dynamic) a->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+        return a;
+    }
+    void step(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            physXWrapper.scene->simulate(0.02f);
+            physXWrapper.scene->flushStream();
+            physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+        }
+    }
+
+    bool initialised = false;
+    std::string startupLines;
+    int made = 0;
+    int objectA = 0, objectB = 0;
+};
+
+TEST_F(Wrapper, StartsInSoftwareModeWithItsSettings) {
+    EXPECT_EQ(startupLines, "Running PhysX in Software Mode\n");
+    ASSERT_NE(physXWrapper.sdk, nullptr);
+    ASSERT_NE(physXWrapper.cooking, nullptr);
+    ASSERT_NE(physXWrapper.scene, nullptr);
+    NxScene& scene = *physXWrapper.scene;
+    EXPECT_EQ(physXWrapper.gravityDirection, NxVec3(0, 0, -1));
+    NxVec3 gravity;
+    scene.getGravity(gravity);
+    EXPECT_EQ(gravity, NxVec3(0, 0, -20));
+    NxReal stepLength;
+    NxU32 iterations;
+    NxTimeStepMethod method;
+    scene.getTiming(stepLength, iterations, method);
+    EXPECT_EQ(stepLength, 0.02f);
+    EXPECT_EQ(iterations, 8u);
+    EXPECT_EQ(method, NX_TIMESTEP_FIXED);
+    NxMaterial* material = scene.getMaterialFromIndex(0);
+    EXPECT_EQ(material->getRestitution(), 0.5f);
+    EXPECT_EQ(material->getStaticFriction(), 0.5f);
+    EXPECT_EQ(material->getDynamicFriction(), 0.5f);
+    EXPECT_EQ(scene.getUserContactReport(), static_cast<NxUserContactReport*>(&physXWrapper));
+    EXPECT_EQ(scene.getUserTriggerReport(), static_cast<NxUserTriggerReport*>(&physXWrapper));
+    EXPECT_EQ(physXWrapper.sdk->getOutputStream(), static_cast<NxUserOutputStream*>(&physXWrapper));
+    EXPECT_EQ(physXWrapper.sdk->getParameter(NX_SKIN_WIDTH), 0.002f);
+    for (NxParameter p : {NX_VISUALIZATION_SCALE, NX_VISUALIZE_COLLISION_SHAPES, NX_VISUALIZE_ACTOR_AXES,
+                          NX_VISUALIZE_CONTACT_POINT, NX_VISUALIZE_CONTACT_NORMAL})
+        EXPECT_EQ(physXWrapper.sdk->getParameter(p), 1.0f) << p;
+}
+
+TEST_F(Wrapper, SetGravityStoresTheDirectionAndScalesIt) {
+    physXWrapper.setGravity(NxVec3(0.6f, 0, -0.8f));
+    EXPECT_EQ(physXWrapper.gravityDirection, NxVec3(0.6f, 0, -0.8f));
+    NxVec3 gravity;
+    physXWrapper.scene->getGravity(gravity);
+    EXPECT_EQ(gravity, NxVec3(0.6f * 20, 0, -0.8f * 20));
+}
+
+TEST_F(Wrapper, ShapeGroupTable) {
+    const char* rows[6] = {"100001", "001010", "010010", "000000", "011000", "100000"};
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(physXWrapper.scene->getGroupCollisionFlag(i, j), rows[i][j] == '1') << i << "," << j;
+    // Groups above 5 keep the default.
+    EXPECT_TRUE(physXWrapper.scene->getGroupCollisionFlag(6, 0));
+    EXPECT_TRUE(physXWrapper.scene->getGroupCollisionFlag(7, 7));
+}
+
+TEST_F(Wrapper, ActorGroupPairTable) {
+    const NxU32 startTouch = NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH;
+    const NxU32 startEnd = NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH;
+    EXPECT_EQ(startTouch, 0xAu);
+    EXPECT_EQ(startEnd, 6u);
+    for (NxActorGroup a = 0; a <= 6; ++a)
+        for (NxActorGroup b = 0; b <= 6; ++b) {
+            NxU32 expected = 0;
+            auto is = [&](NxActorGroup x, NxActorGroup y) { return (a == x && b == y) || (a == y && b == x); };
+            if (is(1, 2)) expected = startTouch;
+            if (is(1, 3) || is(4, 3) || is(4, 2) || is(4, 5)) expected = startEnd;
+            EXPECT_EQ(physXWrapper.scene->getActorGroupPairFlags(a, b), expected) << a << "," << b;
+        }
+}
+
+TEST_F(Wrapper, OutputStreamLines) {
+    struct Case {
+        NxErrorCode code;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {NXE_INVALID_PARAMETER, "PhysX OutputStream: oops\n"}, {NXE_INVALID_OPERATION, "PhysX OutputStream: oops\n"},
+        {NXE_OUT_OF_MEMORY, "PhysX OutputStream: oops\n"},     {NXE_INTERNAL_ERROR, "PhysX OutputStream: oops\n"},
+        {NXE_ASSERTION, "PhysX OutputStream: oops\n"},         {NXE_DB_INFO, ""},
+        {NXE_DB_WARNING, ""},                                  {NXE_DB_PRINT, ""},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        physXWrapper.reportError(c.code, "oops", "file.cpp", 12);
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.code;
+    }
+    testing::internal::CaptureStdout();
+    physXWrapper.print("100%s %d");
+    EXPECT_EQ(physXWrapper.reportAssertViolation("x", "file.cpp", 1), NX_AR_CONTINUE);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SDK says: 100%s %d\n");
+
+    // The layer's own errors reach the console through it.
+    testing::internal::CaptureStdout();
+    physXWrapper.scene->simulate(-1);
+    fflush(stdout);
+    std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(line.rfind("PhysX OutputStream: simulate", 0), 0u) << line;
+}
+
+struct FrustumCase {
+    NxActorGroup other;
+    NxU32 events;
+    bool frustumFirst;
+    int expected;  // -1 nothing; else the culled flag (0/1) or the in-view value
+};
+
+class FrustumDispatch : public Wrapper, public ::testing::WithParamInterface<FrustumCase> {};
+
+TEST_P(FrustumDispatch, CullsItemsAndSurfacesAndMarksLights) {
+    const FrustumCase& c = GetParam();
+    int camera = 0, object = 0;
+    NxActor* frustum = actor(4, &camera);
+    NxActor* other = actor(c.other, &object);
+    NxContactPair pair;
+    pair.actors[0] = c.frustumFirst ? frustum : other;
+    pair.actors[1] = c.frustumFirst ? other : frustum;
+    physXWrapper.onContactNotify(pair, c.events);
+    EXPECT_TRUE(reached.contacts.empty());
+    if (c.expected < 0) {
+        EXPECT_TRUE(reached.culled.empty());
+        EXPECT_TRUE(reached.inView.empty());
+    } else if (c.other == 5) {
+        ASSERT_EQ(reached.inView.size(), 1u);
+        EXPECT_EQ(reached.inView[0].first, &object);
+        EXPECT_EQ(reached.inView[0].second, c.expected);
+        EXPECT_TRUE(reached.culled.empty());
+    } else {
+        ASSERT_EQ(reached.culled.size(), 1u);
+        EXPECT_EQ(reached.culled[0].first, &object);
+        EXPECT_EQ(reached.culled[0].second, c.expected == 1);
+        EXPECT_TRUE(reached.inView.empty());
+    }
+}
+
+const NxU32 kStart = NX_NOTIFY_ON_START_TOUCH, kEnd = NX_NOTIFY_ON_END_TOUCH;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrustumDispatch,
+    ::testing::Values(FrustumCase{3, kStart, true, 0}, FrustumCase{3, kEnd, true, 1},
+                      FrustumCase{2, kStart, false, 0}, FrustumCase{2, kEnd, false, 1},
+                      FrustumCase{3, kStart | kEnd, true, 0},  // both bits: a start
+                      FrustumCase{3, NX_NOTIFY_ON_TOUCH, true, -1}, FrustumCase{2, 0, false, -1},
+                      FrustumCase{5, kStart, true, 1}, FrustumCase{5, kEnd, false, 0},
+                      FrustumCase{5, kStart | kEnd, false, 1}, FrustumCase{5, NX_NOTIFY_ON_TOUCH, true, -1}));
+
+TEST_F(Wrapper, FrustumPairWithoutUserDataCallsNothing) {
+    int camera = 0;
+    NxContactPair pair;
+    pair.actors[0] = actor(4, &camera);
+    pair.actors[1] = actor(3, nullptr);
+    physXWrapper.onContactNotify(pair, NX_NOTIFY_ON_START_TOUCH);
+    EXPECT_TRUE(reached.culled.empty());
+}
+
+TEST_F(Wrapper, OtherPairsReachBothObjectsActor0First) {
+    NxContactPair pair;
+    pair.actors[0] = actor(1, &objectA);
+    pair.actors[1] = actor(3, &objectB);
+    physXWrapper.onContactNotify(pair, 6);
+    ASSERT_EQ(reached.contacts.size(), 2u);
+    EXPECT_EQ(reached.contacts[0], std::make_tuple((const void*)&objectA, (const void*)&objectB, NxU32(6)));
+    EXPECT_EQ(reached.contacts[1], std::make_tuple((const void*)&objectB, (const void*)&objectA, NxU32(6)));
+    // One side without a game object: nothing.
+    reached.contacts.clear();
+    pair.actors[1] = actor(3, nullptr);
+    physXWrapper.onContactNotify(pair, 2);
+    pair.actors[0] = actor(1, nullptr);
+    pair.actors[1] = actor(3, &objectB);
+    physXWrapper.onContactNotify(pair, 2);
+    EXPECT_TRUE(reached.contacts.empty());
+}
+
+TEST_F(Wrapper, TriggerDispatchOnlyForZones) {
+    int record = 0;
+    NxActor* zone = actor(6, &record);
+    NxActor* notZone = actor(0, &record);
+    NxActor* item = actor(3, &objectA, true);
+    physXWrapper.onTrigger(*zone->getShapes()[0], *item->getShapes()[0], NX_TRIGGER_ON_ENTER);
+    physXWrapper.onTrigger(*notZone->getShapes()[0], *item->getShapes()[0], NX_TRIGGER_ON_ENTER);
+    physXWrapper.onTrigger(*zone->getShapes()[0], *item->getShapes()[0], NX_TRIGGER_ON_LEAVE);
+    ASSERT_EQ(reached.triggers.size(), 2u);
+    EXPECT_EQ(reached.triggers[0], std::make_tuple((const void*)&record, item, NX_TRIGGER_ON_ENTER));
+    EXPECT_EQ(reached.triggers[1], std::make_tuple((const void*)&record, item, NX_TRIGGER_ON_LEAVE));
+}
+
+// The whole path through the real world: a frustum actor as the camera makes
+// it, an item as the import makes it, a trigger zone, and a level actor.
+TEST_F(Wrapper, ReportsFromTheWorldReachTheGameObjects) {
+    NxScene& scene = *physXWrapper.scene;
+    int camera = 0, item = 0, levelMesh = 0, record = 0;
+
+    NxBoxShapeDesc frustumShape;  // stands in for the cooked frustum
+    frustumShape.dimensions = NxVec3(2, 2, 2);
+    frustumShape.shapeFlags = NX_SF_DISABLE_RESPONSE | NX_SF_DISABLE_RAYCASTING;
+    frustumShape.group = 2;
+    NxBodyDesc frustumBody;
+    frustumBody.mass = 1;
+    frustumBody.flags = NX_BF_DISABLE_GRAVITY;
+    NxActorDesc frustumDesc;
+    frustumDesc.shapes.push_back(&frustumShape);
+    frustumDesc.body = &frustumBody;
+    frustumDesc.flags = NX_AF_DISABLE_RESPONSE;
+    frustumDesc.group = 4;
+    frustumDesc.userData = &camera;
+    frustumDesc.globalPose.t = NxVec3(0, 0, 50);
+    NxActor* frustum = scene.createActor(frustumDesc);
+    ASSERT_NE(frustum, nullptr);
+
+    auto meshActor = [&](NxActorGroup group, void* userData, const NxVec3& at) {
+        NxSphereShapeDesc bounding;
+        bounding.radius = 0.9f;
+        bounding.shapeFlags = NX_SF_DISABLE_RESPONSE;
+        bounding.group = 1;
+        bounding.mass = 0;
+        NxBoxShapeDesc solid;
+        solid.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+        NxBodyDesc body;
+        body.linearDamping = 2;
+        NxActorDesc desc;
+        desc.shapes = {&bounding, &solid};
+        desc.body = &body;
+        desc.density = 1;
+        desc.group = group;
+        desc.userData = userData;
+        desc.globalPose.t = at;
+        NxActor* a = scene.createActor(desc);
+        a->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+        return a;
+    };
+    NxActor* itemActor = meshActor(3, &item, NxVec3(0, 0, 0));
+    meshActor(0, &levelMesh, NxVec3(1, 0, 0));
+
+    NxBoxShapeDesc zoneShape;
+    zoneShape.dimensions = NxVec3(1, 1, 1);
+    zoneShape.shapeFlags |= NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_LEAVE;
+    zoneShape.group = 5;
+    NxActorDesc zoneDesc;
+    zoneDesc.shapes.push_back(&zoneShape);
+    zoneDesc.group = 6;
+    zoneDesc.userData = &record;
+    zoneDesc.globalPose.t = NxVec3(0, 10, 0);
+    ASSERT_NE(scene.createActor(zoneDesc), nullptr);
+
+    step();
+    EXPECT_TRUE(reached.culled.empty());
+    frustum->setGlobalPosition(NxVec3(0, 0, 0));
+    step();
+    ASSERT_EQ(reached.culled.size(), 1u) << "the level actor (group 0) is never reported";
+    EXPECT_EQ(reached.culled[0], std::make_pair((const void*)&item, false));
+    // The item's bounding sphere reaches into the zone, its box does not: no event.
+    frustum->setGlobalPosition(NxVec3(0, 0, 50));
+    itemActor->setGlobalPosition(NxVec3(0, 8.3f, 0));
+    step(2);
+    ASSERT_EQ(reached.culled.size(), 2u);
+    EXPECT_EQ(reached.culled[1], std::make_pair((const void*)&item, true));
+    EXPECT_TRUE(reached.triggers.empty());
+    itemActor->setLinearVelocity(NxVec3(0, 20, 0));
+    step(20);
+    ASSERT_EQ(reached.triggers.size(), 2u);
+    EXPECT_EQ(reached.triggers[0], std::make_tuple((const void*)&record, itemActor, NX_TRIGGER_ON_ENTER));
+    EXPECT_EQ(reached.triggers[1], std::make_tuple((const void*)&record, itemActor, NX_TRIGGER_ON_LEAVE));
+}
+
+TEST_F(Wrapper, CookedShapesAndCookingFailures) {
+    const float points[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    NxConvexMeshDesc convex;
+    convex.numVertices = 8;
+    convex.pointStrideBytes = 12;
+    convex.points = points;
+    convex.flags = NX_CF_COMPUTE_CONVEX;
+    NxConvexShapeDesc* shape = physXWrapper.cookConvexShape(convex);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NE(shape->meshData, nullptr);
+    EXPECT_EQ(shape->group, 0);
+    EXPECT_TRUE(shape->localPose.M.getRow(0) == NxVec3(1, 0, 0) && shape->localPose.t.isZero());
+    delete shape;
+
+    const NxU32 triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    NxTriangleMeshDesc mesh;
+    mesh.numVertices = 4;
+    mesh.numTriangles = 2;
+    mesh.pointStrideBytes = 12;
+    mesh.triangleStrideBytes = 12;
+    mesh.points = points;
+    mesh.triangles = triangles;
+    NxTriangleMeshShapeDesc* meshShape = physXWrapper.cookTriangleMeshShape(mesh);
+    ASSERT_NE(meshShape, nullptr);
+    EXPECT_NE(meshShape->meshData, nullptr);
+    delete meshShape;
+
+    convex.numVertices = 3;  // no volume
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(physXWrapper.cookConvexShape(convex), nullptr);
+    mesh.numTriangles = 0;
+    EXPECT_EQ(physXWrapper.cookTriangleMeshShape(mesh), nullptr);
+    fflush(stdout);
+    std::string lines = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lines, "PhysX OutputStream: cooking: invalid convex mesh description\n"
+                     "PhysX OutputStream: cooking: invalid triangle mesh description\n");
+}
+
+}  // namespace
