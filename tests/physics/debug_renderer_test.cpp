@@ -13,15 +13,25 @@ namespace {
 
 constexpr int kSize = 64;
 
+// One hidden window for the whole suite: the GL driver stays loaded, so the
+// leak checker can still name what it keeps for the life of the process.
 class DebugView : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(glfwInit());
+    static void SetUpTestSuite() {
+        if (!glfwInit()) return;
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         window = glfwCreateWindow(kSize, kSize, "debug view test", nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
+        if (window == nullptr) return;
         glfwMakeContextCurrent(window);
-        ASSERT_EQ(glewInit(), GLEW_OK);
+        glewOk = glewInit() == GLEW_OK;
+    }
+    static void TearDownTestSuite() {
+        if (window) glfwDestroyWindow(window);
+        window = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(window, nullptr) << "no OpenGL window";
+        ASSERT_TRUE(glewOk);
         glViewport(0, 0, kSize, kSize);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -33,18 +43,15 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    void TearDown() override {
-        debugRenderer.renderable = nullptr;
-        if (window) glfwDestroyWindow(window);
-        glfwTerminate();
-    }
+    void TearDown() override { debugRenderer.renderable = nullptr; }
     std::array<int, 3> pixel(int x, int y) {
         unsigned char rgb[3];
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
         return {rgb[0], rgb[1], rgb[2]};
     }
-    GLFWwindow* window = nullptr;
+    static inline GLFWwindow* window = nullptr;
+    static inline bool glewOk = false;
 };
 
 TEST_F(DebugView, DrawsEachListInItsColour) {
