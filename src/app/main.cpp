@@ -8,10 +8,12 @@
 #include <cstdio>
 
 #include "app/game_clock.h"
+#include "app/hud_texts.h"
 #include "app/input.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/window.h"
+#include "engine/ge_node.h"
 #include "engine/texture.h"
 #include "platform/glfw/glfw2.h"
 #include "platform/timer/performance_counter.h"
@@ -57,10 +59,13 @@ bool startUp() {
     const GLfloat ambient[4] = {0.05f, 0.05f, 0.05f, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 
+    root.push_back(&hud);
+
     glfw2::setKeyCallback(onKey);
     glfw2::disable(glfw2::MOUSE_CURSOR);
 
     resetHudTexts();
+    createHudTexts();
     startClocks();
     return true;
 }
@@ -72,6 +77,7 @@ void shutDown() {
     glfw2::setMousePosCallback(nullptr);
     glfw2::setMouseButtonCallback(nullptr);
     releaseTextures();
+    deleteHudTexts();
 }
 
 // Releases whatever exists; start-up failures enter here directly.

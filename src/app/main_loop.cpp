@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "app/game_clock.h"
+#include "engine/ge_node.h"
 
 bool running = true;
 
@@ -9,6 +10,7 @@ void stepWorld() {
         clockNow = readCounter();
         writeClockText();
     }
+    root.update();
 }
 
 void runMainLoop() {
