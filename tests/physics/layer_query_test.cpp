@@ -230,4 +230,43 @@ TEST_F(LayerWorld, RestitutionBounces) {
     EXPECT_GT(highest, 2.0f);
 }
 
+TEST_F(LayerWorld, DebugRenderableShowsShapesAxesAndContacts) {
+    floor();
+    NxActor* box = cube(NxVec3(0, 0, 0.52f));
+    step(5);
+    const NxDebugRenderable* view = scene->getDebugRenderable();
+    EXPECT_EQ(view->getNbLines() + view->getNbPoints() + view->getNbTriangles(), 0u) << "scale 0 shows nothing";
+
+    sdk->setParameter(NX_VISUALIZATION_SCALE, 1);
+    sdk->setParameter(NX_VISUALIZE_COLLISION_SHAPES, 1);
+    step();
+    EXPECT_EQ(view->getNbLines(), 24u) << "two boxes of twelve edges";
+    sdk->setParameter(NX_VISUALIZE_ACTOR_AXES, 1);
+    sdk->setParameter(NX_VISUALIZE_CONTACT_POINT, 1);
+    sdk->setParameter(NX_VISUALIZE_CONTACT_NORMAL, 1);
+    step();
+    const NxU32 contactPoints = view->getNbPoints();
+    EXPECT_GE(contactPoints, 4u) << "a box resting on a floor";
+    EXPECT_EQ(view->getNbLines(), 24u + 3u + contactPoints);
+    const NxDebugPoint* points = view->getPoints();
+    for (NxU32 i = 0; i < contactPoints; ++i) {
+        EXPECT_EQ(points[i].color, 0xFF0000u);
+        EXPECT_NEAR(points[i].p.z, 0.0f, 0.02f);
+    }
+    // The X axis of the dynamic box: red, one unit from its origin.
+    bool foundAxis = false;
+    for (NxU32 i = 0; i < view->getNbLines(); ++i) {
+        const NxDebugLine& l = view->getLines()[i];
+        if (l.color == 0xFF0000 && (l.p0 - box->getGlobalPosition()).magnitude() < 1e-5f) {
+            foundAxis = true;
+            EXPECT_NEAR((l.p1 - l.p0).magnitude(), 1.0f, 1e-4f);
+        }
+    }
+    EXPECT_TRUE(foundAxis);
+    // Shapes without NX_SF_VISUALIZATION are left out.
+    box->getShapes()[0]->setFlag(NX_SF_VISUALIZATION, false);
+    step();
+    EXPECT_EQ(view->getNbLines(), 12u + 3u + view->getNbPoints());
+}
+
 }  // namespace

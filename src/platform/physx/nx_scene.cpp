@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/physx/nx_scene_impl.h"
@@ -106,17 +107,39 @@ NxSceneImpl::~NxSceneImpl() {
     if (worker.joinable()) worker.join();
 }
 
+void NxSceneImpl::waitFor(const std::atomic<bool>& flag, std::condition_variable& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int i = 0; !flag.load(std::memory_order_acquire); ++i) {
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() > giveUp) {
+            std::unique_lock<std::mutex> lock(mutex);
+            condition.wait(lock, [&] { return flag.load(std::memory_order_acquire) || quit.load(); });
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 void NxSceneImpl::runWorker() {
-    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        wake.wait(lock, [&] { return stepRequested || quit; });
-        if (quit) return;
-        stepRequested = false;
-        NxReal elapsed = stepTime;
-        lock.unlock();
+        // A request or quit wakes it; quit also ends a spin.
+        for (;;) {
+            if (quit.load()) return;
+            if (stepRequested.load(std::memory_order_acquire)) break;
+            waitFor(stepRequested, wake);
+        }
+        NxReal elapsed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stepRequested = false;
+            elapsed = stepTime;
+        }
         step(elapsed);
-        lock.lock();
-        stepFinished = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stepFinished.store(true, std::memory_order_release);
+        }
         done.notify_all();
     }
 }
@@ -167,8 +190,7 @@ bool NxScene::checkWritable(const char* what) const {
 
 void NxScene::waitForStep() {
     if (!simulating) return;
-    std::unique_lock<std::mutex> lock(internal->mutex);
-    internal->done.wait(lock, [&] { return internal->stepFinished; });
+    internal->waitFor(internal->stepFinished, internal->done);
     internal->stepFinished = false;
     simulating = false;
 }
@@ -393,6 +415,10 @@ void NxScene::simulate(NxReal elapsedTime) {
         REPORT(NXE_INVALID_OPERATION, "simulate: a step is still in flight; call fetchResults first");
         return;
     }
+    if (delivering) {
+        REPORT(NXE_INVALID_OPERATION, "simulate: not from inside a report");
+        return;
+    }
     if (!std::isfinite(elapsedTime) || elapsedTime < 0) {
         REPORT(NXE_INVALID_PARAMETER, "simulate: the elapsed time must be finite and not negative");
         return;
@@ -405,8 +431,8 @@ void NxScene::simulate(NxReal elapsedTime) {
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.stepTime = elapsedTime;
-        s.stepRequested = true;
         s.stepFinished = false;
+        s.stepRequested.store(true, std::memory_order_release);
     }
     simulating = true;
     s.wake.notify_one();
@@ -414,9 +440,8 @@ void NxScene::simulate(NxReal elapsedTime) {
 
 bool NxScene::checkResults(NxSimulationStatus, bool block) {
     if (!simulating) return false;
-    std::unique_lock<std::mutex> lock(internal->mutex);
-    if (block) internal->done.wait(lock, [&] { return internal->stepFinished; });
-    return internal->stepFinished;
+    if (block) internal->waitFor(internal->stepFinished, internal->done);
+    return internal->stepFinished.load(std::memory_order_acquire);
 }
 
 bool NxScene::fetchResults(NxSimulationStatus status, bool block, NxU32* errorState) {

@@ -79,6 +79,8 @@ public:
     bool fetchResults(NxSimulationStatus status, bool block = false, NxU32* errorState = nullptr);
     bool checkResults(NxSimulationStatus status, bool block = false);
     bool isSimulating() const { return simulating; }
+    // True while fetchResults hands out reports.
+    bool isDelivering() const { return delivering; }
 
     // The closest shape hit by the ray within maxDist, of the shapes asked for
     // by shapeTypes (NxShapesType) whose group bit is set in groups and which

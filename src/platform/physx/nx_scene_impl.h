@@ -3,6 +3,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -82,14 +83,18 @@ struct NxSceneImpl {
     // Dynamic actors, for the per-sub-step work (sensor sync, velocity clamp).
     std::vector<NxActor*> dynamicActors;
 
-    // Worker thread.
+    // Worker thread. The flags change under the mutex; each side spins a
+    // moment before it sleeps, since a step is usually asked for or finished
+    // within microseconds of the other side starting to wait.
     std::thread worker;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    bool stepRequested = false;
-    bool stepFinished = false;
-    bool quit = false;
+    std::atomic<bool> stepRequested{false};
+    std::atomic<bool> stepFinished{false};
+    std::atomic<bool> quit{false};
+    // Waits until the flag is set, spinning briefly before sleeping on the condition.
+    void waitFor(const std::atomic<bool>& flag, std::condition_variable& condition);
     NxReal stepTime = 0;
     void runWorker();
     void step(NxReal elapsed);

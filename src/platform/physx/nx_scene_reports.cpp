@@ -40,8 +40,16 @@ void NxSceneImpl::gatherReports() {
     streamsUsed = 0;
     visContactsNext.clear();
 
-    std::vector<Hit> hits;
-    std::vector<uint64_t> overlaps;
+    // Scratch kept between steps, so a step allocates nothing once warm.
+    static thread_local std::vector<Hit> hits;
+    static thread_local std::vector<uint64_t> overlaps;
+    static thread_local std::vector<NxTouchKey> now;
+    static thread_local std::vector<StreamPoint> points;
+    static thread_local std::vector<NxU32> patchOf;
+    static thread_local std::vector<NxVec3> patchNormals;
+    hits.clear();
+    overlaps.clear();
+    now.clear();
     btDispatcher* d = world.getDispatcher();
     const int manifolds = d->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
@@ -89,12 +97,11 @@ void NxSceneImpl::gatherReports() {
 
     // Contacts: compare this step's touching pairs with the last step's.
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.key < y.key; });
-    std::vector<NxTouchKey> now;
     for (const Hit& h : hits)
         if (now.empty() || now.back().key != h.key) now.push_back({h.key, h.a0, h.a1});
 
     auto buildStream = [&](uint64_t key, NxActor* a0) -> NxU32 {
-        std::vector<StreamPoint> points;
+        points.clear();
         auto first = std::lower_bound(hits.begin(), hits.end(), key,
                                       [](const Hit& h, uint64_t k) { return h.key < k; });
         for (auto it = first; it != hits.end() && it->key == key; ++it) {
@@ -133,23 +140,21 @@ void NxSceneImpl::gatherReports() {
             pair.shapes[1] = points[i].s1;
             pair.firstPatch = NxU32(stream.patches.size());
             // Points whose normals agree share a patch.
-            std::vector<std::vector<size_t>> patchPoints;
-            std::vector<NxVec3> patchNormals;
+            patchNormals.clear();
+            patchOf.resize(end - i);
             for (size_t k = i; k < end; ++k) {
-                size_t patch = 0;
+                NxU32 patch = 0;
                 while (patch < patchNormals.size() && patchNormals[patch].dot(points[k].normal) < 0.999f) ++patch;
-                if (patch == patchNormals.size()) {
-                    patchNormals.push_back(points[k].normal);
-                    patchPoints.emplace_back();
-                }
-                patchPoints[patch].push_back(k);
+                if (patch == patchNormals.size()) patchNormals.push_back(points[k].normal);
+                patchOf[k - i] = patch;
             }
-            for (size_t patch = 0; patch < patchNormals.size(); ++patch) {
+            for (NxU32 patch = 0; patch < patchNormals.size(); ++patch) {
                 NxContactStreamPatch out;
                 out.normal = patchNormals[patch];
                 out.firstPoint = NxU32(stream.points.size());
-                out.numPoints = NxU32(patchPoints[patch].size());
-                for (size_t k : patchPoints[patch]) stream.points.push_back(points[k].point);
+                for (size_t k = i; k < end; ++k)
+                    if (patchOf[k - i] == patch) stream.points.push_back(points[k].point);
+                out.numPoints = NxU32(stream.points.size()) - out.firstPoint;
                 stream.patches.push_back(out);
             }
             pair.numPatches = NxU32(stream.patches.size()) - pair.firstPatch;

@@ -85,6 +85,10 @@ void NxPhysicsSDK::releaseScene(NxScene& scene) {
         REPORT(NXE_INVALID_PARAMETER, "releaseScene: not a scene of this SDK");
         return;
     }
+    if (scene.isDelivering()) {
+        REPORT(NXE_INVALID_OPERATION, "releaseScene: not from inside a report");
+        return;
+    }
     scenes.erase(it);  // the destructor waits for a step in flight
 }
 
