@@ -156,6 +156,31 @@ TEST(FbxMeshEdges, NumberedByFirstAppearanceAndFoundInEitherDirection) {
   EXPECT_EQ(mesh->GetMeshEdgeIndexForPolygon(99, 0), -1);
 }
 
+TEST(FbxMeshEdges, MeshesOfTrianglesArriveWithTheEdgesTheyWouldBuild) {
+  // The reader builds these while loading; they must equal a fresh build.
+  LoadedFile file(fbxtest::fixture("blender_cube.fbx"));
+  LoadedFile triangles(fbxtest::fixture("modes.fbx"));
+  LoadedFile sphere(std::string(KUVO_SOURCE_DIR) + "/bench/data/sphere_50k.fbx");
+  ASSERT_TRUE(file.ok() && triangles.ok() && sphere.ok());
+  KFbxMesh* cube = file.mesh("Cube");
+  KFbxGeometryConverter::TriangulateMesh(*cube);
+  for (KFbxMesh* mesh : {triangles.mesh("Indexed"), cube, sphere.mesh("Sphere")}) {
+    KFbxMesh fresh("fresh");
+    fresh.ControlPoints() = mesh->ControlPoints();
+    fresh.SetPolygons(std::vector<int>(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + mesh->GetPolygonVertexCount()),
+                      mesh->PolygonStarts());
+    fresh.BuildMeshEdgeArray();
+    mesh->BuildMeshEdgeArray();
+    ASSERT_EQ(mesh->GetMeshEdgeCount(), fresh.GetMeshEdgeCount());
+    for (int t = 0; t < mesh->GetPolygonCount(); ++t)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(mesh->GetMeshEdgeIndexForPolygon(t, k), fresh.GetMeshEdgeIndexForPolygon(t, k));
+  }
+  EXPECT_EQ(triangles.mesh("Indexed")->GetMeshEdgeCount(), 3);
+  EXPECT_EQ(cube->GetMeshEdgeCount(), 18);
+  EXPECT_EQ(sphere.mesh("Sphere")->GetMeshEdgeCount(), 256 * 99 * 3);  // closed: 3/2 per triangle
+}
+
 TEST(FbxLayerElements, MappingAndReferenceModesAndTheirLookups) {
   LoadedFile file(fixture("modes.fbx"));
   ASSERT_TRUE(file.ok()) << file.errorText();

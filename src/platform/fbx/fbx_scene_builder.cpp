@@ -151,10 +151,68 @@ struct ElementSource {
 struct MeshSource {
   const Record* record;
   KFbxMesh* mesh;
-  std::vector<double> vertices;
-  std::vector<int32_t> polygonVertexIndex;
+  std::string name;
+  // Filled by the decoding jobs:
+  std::vector<int> corners, starts;  // polygons as KFbxMesh::SetPolygons takes them
+  std::vector<int> cornerEdges, edgeEnds;
+  bool edgesBuilt = false;
   std::vector<std::unique_ptr<ElementSource>> elements;
 };
+
+namespace {
+
+size_t arrayCount(const Document& doc, const Record* record) {
+  if (!record || record->values.empty() || record->values[0].kind != Value::ArrayRef) return 0;
+  return doc.arrays[record->values[0].array].count;
+}
+
+bool readControlPoints(std::vector<double> vertices, MeshSource& source, std::string& error) {
+  if (vertices.size() % 3 != 0) {
+    error = "the vertices of mesh \"" + source.name + "\" are not triples";
+    return false;
+  }
+  std::vector<KFbxVector4>& points = source.mesh->ControlPoints();
+  points.resize(vertices.size() / 3);
+  for (size_t i = 0; i < points.size(); ++i)
+    points[i] = KFbxVector4(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2], 1.0);
+  return true;
+}
+
+// A negative index ends a polygon and stands for -(index + 1). A mesh that is
+// already all triangles gets its edges here, while other arrays still inflate.
+bool readPolygons(std::vector<int32_t> indices, size_t pointCount, MeshSource& source, std::string& error) {
+  source.starts.clear();
+  source.starts.reserve(indices.size() / 3 + 1);
+  source.starts.push_back(0);
+  bool triangles = true;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    int32_t v = indices[i];
+    const bool last = v < 0;
+    if (last) v = -1 - v;
+    if (static_cast<size_t>(v) >= pointCount) {
+      error = "a polygon of mesh \"" + source.name + "\" uses a control point that does not exist";
+      return false;
+    }
+    indices[i] = v;
+    if (last) {
+      triangles = triangles && static_cast<int>(i + 1) - source.starts.back() == 3;
+      source.starts.push_back(static_cast<int>(i + 1));
+    }
+  }
+  if (source.starts.back() != static_cast<int>(indices.size())) {
+    error = "the last polygon of mesh \"" + source.name + "\" is not closed";
+    return false;
+  }
+  source.corners = std::move(indices);
+  if (triangles && !source.corners.empty()) {
+    KFbxMesh::ComputeEdges(source.corners, source.starts, static_cast<int>(pointCount), source.cornerEdges,
+                           source.edgeEnds);
+    source.edgesBuilt = true;
+  }
+  return true;
+}
+
+}  // namespace
 
 
 // ---- properties ----
@@ -369,6 +427,7 @@ void SceneBuilder::readGeometry(const Record& record, int64_t id) {
   }
   auto source = std::make_unique<MeshSource>();
   source->record = &record;
+  source->name = name;
   source->mesh = scene_.Adopt(std::make_unique<KFbxMesh>(name));
   objects_[id] = source->mesh;
   for (const Record& child : record.children) {
@@ -412,8 +471,30 @@ bool SceneBuilder::decodeMeshes() {
     jobs.push_back(std::move(job));
   };
   for (auto& source : meshes_) {
-    addDoubles(source->record->child("Vertices"), &source->vertices);
-    addInts(source->record->child("PolygonVertexIndex"), &source->polygonVertexIndex);
+    MeshSource* mesh = source.get();
+    const Record* vertices = mesh->record->child("Vertices");
+    if (vertices && !vertices->values.empty()) {
+      DecodeJob job;
+      job.cost = decodeCost(doc_, vertices->values[0]);
+      const Value* value = &vertices->values[0];
+      job.run = [this, value, mesh](std::string& error) {
+        std::vector<double> values;
+        return decodeDoubles(doc_, *value, values, error) && readControlPoints(std::move(values), *mesh, error);
+      };
+      jobs.push_back(std::move(job));
+    }
+    const Record* polygons = mesh->record->child("PolygonVertexIndex");
+    if (polygons && !polygons->values.empty()) {
+      DecodeJob job;
+      job.cost = decodeCost(doc_, polygons->values[0]) * 3;  // and the edges
+      const Value* value = &polygons->values[0];
+      const size_t pointCount = arrayCount(doc_, vertices) / 3;
+      job.run = [this, value, mesh, pointCount](std::string& error) {
+        std::vector<int32_t> indices;
+        return decodeInts(doc_, *value, indices, error) && readPolygons(std::move(indices), pointCount, *mesh, error);
+      };
+      jobs.push_back(std::move(job));
+    }
     for (auto& e : source->elements) {
       switch (e->kind) {
         case ElementKind::Normal:
@@ -435,33 +516,9 @@ bool SceneBuilder::decodeMeshes() {
 
 bool SceneBuilder::finishMesh(MeshSource& source) {
   KFbxMesh& mesh = *source.mesh;
-  const std::string name = mesh.GetName();
-  if (source.vertices.size() % 3 != 0) return fail("the vertices of mesh \"" + name + "\" are not triples");
-  const size_t pointCount = source.vertices.size() / 3;
-  if (pointCount > static_cast<size_t>(INT32_MAX)) return fail("mesh \"" + name + "\" is too large");
-  std::vector<KFbxVector4>& points = mesh.ControlPoints();
-  points.resize(pointCount);
-  for (size_t i = 0; i < pointCount; ++i)
-    points[i] = KFbxVector4(source.vertices[3 * i], source.vertices[3 * i + 1], source.vertices[3 * i + 2], 1.0);
-  std::vector<double>().swap(source.vertices);
-
-  // A negative index ends a polygon and stands for -(index + 1).
-  std::vector<int32_t> corners = std::move(source.polygonVertexIndex);
-  std::vector<int> starts;
-  starts.reserve(corners.size() / 3 + 1);
-  starts.push_back(0);
-  for (size_t i = 0; i < corners.size(); ++i) {
-    int32_t v = corners[i];
-    const bool last = v < 0;
-    if (last) v = -(v + 1);
-    if (static_cast<size_t>(v) >= pointCount)
-      return fail("a polygon of mesh \"" + name + "\" uses a control point that does not exist");
-    corners[i] = v;
-    if (last) starts.push_back(static_cast<int>(i + 1));
-  }
-  if (starts.back() != static_cast<int>(corners.size()))
-    return fail("the last polygon of mesh \"" + name + "\" is not closed");
-  mesh.SetPolygons(std::move(corners), std::move(starts));
+  const std::string& name = source.name;
+  mesh.SetPolygons(std::move(source.corners), std::move(source.starts));
+  if (source.edgesBuilt) mesh.SetEdges(std::move(source.cornerEdges), std::move(source.edgeEnds));
 
   // Layer elements.
   for (auto& e : source.elements) {

@@ -1,6 +1,5 @@
 #include "platform/fbx/kfbx_mesh.h"
 
-#include <cstdint>
 
 KFbxLayer* KFbxLayerContainer::GetLayer(int index) const {
   return index >= 0 && index < GetLayerCount() ? layers_[index].get() : nullptr;
@@ -51,6 +50,7 @@ void KFbxMesh::SetPolygons(std::vector<int> corners, std::vector<int> starts) {
   cornerEdges_.clear();
   edgeEnds_.clear();
   edgeCount_ = 0;
+  edgesCurrent_ = false;
 }
 
 bool KFbxMesh::GetPolygonVertexNormal(int polygon, int corner, KFbxVector4& normal) const {
@@ -94,39 +94,75 @@ int KFbxMesh::GetTextureUVIndex(int polygon, int corner) const {
 }
 
 void KFbxMesh::BuildMeshEdgeArray() {
-  const size_t cornerCount = corners_.size();
-  cornerEdges_.resize(cornerCount);
-  edgeEnds_.clear();
-  edgeEnds_.reserve(cornerCount);  // a closed triangle mesh has half as many edges as corners
-  edgeCount_ = 0;
-  // Open addressing over edge numbers, the key being the edge's two ends: a
-  // few times faster than a std::unordered_map on meshes of tens of thousands
-  // of triangles, and small (4 bytes a slot) because the ends are kept anyway.
-  size_t capacity = 16;
-  while (capacity < cornerCount + cornerCount / 4) capacity <<= 1;
-  std::vector<int> slots(capacity, -1);
-  const size_t mask = capacity - 1;
-  const int polygons = GetPolygonCount();
+  if (edgesCurrent_) return;
+  ComputeEdges(corners_, polygonStarts_, GetControlPointsCount(), cornerEdges_, edgeEnds_);
+  edgeCount_ = static_cast<int>(edgeEnds_.size() / 2);
+  edgesCurrent_ = true;
+}
+
+void KFbxMesh::SetEdges(std::vector<int> cornerEdges, std::vector<int> edgeEnds) {
+  cornerEdges_ = std::move(cornerEdges);
+  edgeEnds_ = std::move(edgeEnds);
+  edgeCount_ = static_cast<int>(edgeEnds_.size() / 2);
+  edgesCurrent_ = cornerEdges_.size() == corners_.size();
+}
+
+void KFbxMesh::ComputeEdges(const std::vector<int>& corners, const std::vector<int>& starts, int pointCount,
+                            std::vector<int>& cornerEdges, std::vector<int>& edgeEnds) {
+  // Each corner c starts the edge (a, b) to the polygon's next corner. The
+  // corners are bucketed by the smaller control point of their edge (a stable
+  // counting sort, so each bucket keeps corner order); within a bucket, the
+  // corners sharing the larger control point meet the first of them.
+  // Numbering those first corners in corner order gives the edges in order of
+  // first appearance. Linear time, and much kinder to the cache than hashing.
+  const int cornerCount = static_cast<int>(corners.size());
+  std::vector<int> other(cornerCount), bucketStart(static_cast<size_t>(pointCount) + 1, 0);
+  const int polygons = static_cast<int>(starts.size()) - 1;
   for (int p = 0; p < polygons; ++p) {
-    const int start = polygonStarts_[p], size = polygonStarts_[p + 1] - start;
+    const int start = starts[p], size = starts[p + 1] - start;
     for (int k = 0; k < size; ++k) {
-      int a = corners_[start + k];
-      int b = corners_[start + (k + 1 == size ? 0 : k + 1)];
-      const uint32_t lo = static_cast<uint32_t>(a < b ? a : b), hi = static_cast<uint32_t>(a < b ? b : a);
-      const uint64_t key = uint64_t{lo} << 32 | hi;
-      size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-      int edge;
-      while ((edge = slots[slot]) >= 0) {
-        const int e0 = edgeEnds_[2 * edge], e1 = edgeEnds_[2 * edge + 1];
-        if ((e0 == a && e1 == b) || (e0 == b && e1 == a)) break;
-        slot = (slot + 1) & mask;
+      const int a = corners[start + k], b = corners[start + (k + 1 == size ? 0 : k + 1)];
+      ++bucketStart[(a < b ? a : b) + 1];
+      other[start + k] = a < b ? b : a;
+    }
+  }
+  for (int v = 0; v < pointCount; ++v) bucketStart[v + 1] += bucketStart[v];
+  std::vector<int> bucketed(cornerCount), fill(bucketStart.begin(), bucketStart.end() - 1);
+  for (int p = 0; p < polygons; ++p) {
+    const int start = starts[p], size = starts[p + 1] - start;
+    for (int k = 0; k < size; ++k) {
+      const int a = corners[start + k], b = corners[start + (k + 1 == size ? 0 : k + 1)];
+      bucketed[fill[a < b ? a : b]++] = start + k;
+    }
+  }
+  // cornerEdges first holds each corner's first corner of the same edge.
+  // Within bucket v, seenIn[b] == v says that the edge (v, b) was met, at corner firstAt[b].
+  cornerEdges.resize(cornerCount);
+  std::vector<int> seenIn(static_cast<size_t>(pointCount), -1), firstAt(static_cast<size_t>(pointCount));
+  for (int v = 0; v < pointCount; ++v) {
+    for (int i = bucketStart[v]; i < bucketStart[v + 1]; ++i) {
+      const int c = bucketed[i], b = other[c];
+      if (seenIn[b] != v) {
+        seenIn[b] = v;
+        firstAt[b] = c;
       }
-      if (edge < 0) {
-        edge = slots[slot] = edgeCount_++;
-        edgeEnds_.push_back(a);
-        edgeEnds_.push_back(b);
+      cornerEdges[c] = firstAt[b];
+    }
+  }
+  edgeEnds.clear();
+  edgeEnds.reserve(static_cast<size_t>(cornerCount));  // a closed triangle mesh has half as many edges as corners
+  int edgeCount = 0;
+  for (int p = 0; p < polygons; ++p) {
+    const int start = starts[p], size = starts[p + 1] - start;
+    for (int k = 0; k < size; ++k) {
+      const int c = start + k;
+      if (cornerEdges[c] == c) {
+        edgeEnds.push_back(corners[c]);
+        edgeEnds.push_back(corners[start + (k + 1 == size ? 0 : k + 1)]);
+        cornerEdges[c] = edgeCount++;
+      } else {
+        cornerEdges[c] = cornerEdges[cornerEdges[c]];  // an earlier corner: already numbered
       }
-      cornerEdges_[start + k] = edge;
     }
   }
 }

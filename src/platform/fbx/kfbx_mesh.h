@@ -63,7 +63,7 @@ class KFbxMesh : public KFbxGeometry {
   void BuildMeshEdgeArray();
   int GetMeshEdgeCount() const { return edgeCount_; }
   // The edge from corner `corner` to the next corner of the polygon; -1
-  // before BuildMeshEdgeArray or for a corner that does not exist.
+  // while the edges are not built or for a corner that does not exist.
   int GetMeshEdgeIndexForPolygon(int polygon, int corner) const;
   // The two control points of an edge in the order first met; false when there is no such edge.
   bool GetMeshEdgeVertices(int edge, int& start, int& end) const;
@@ -74,6 +74,14 @@ class KFbxMesh : public KFbxGeometry {
   // first corner, with corners.size() appended.
   void SetPolygons(std::vector<int> corners, std::vector<int> starts);
   const std::vector<int>& PolygonStarts() const { return polygonStarts_; }
+  // Edges of the current polygons built ahead (the reader does so for meshes
+  // that are already triangles, while it inflates their other arrays), in the
+  // form ComputeEdges gives; BuildMeshEdgeArray then has nothing left to do.
+  void SetEdges(std::vector<int> cornerEdges, std::vector<int> edgeEnds);
+  // The edge of each corner and the two control points of each edge, for
+  // polygons given as in SetPolygons whose control points are all below `pointCount`.
+  static void ComputeEdges(const std::vector<int>& corners, const std::vector<int>& starts, int pointCount,
+                           std::vector<int>& cornerEdges, std::vector<int>& edgeEnds);
 
  private:
   std::vector<KFbxVector4> controlPoints_;
@@ -82,4 +90,5 @@ class KFbxMesh : public KFbxGeometry {
   std::vector<int> cornerEdges_;  // edge of each corner, after BuildMeshEdgeArray
   std::vector<int> edgeEnds_;     // two control points per edge
   int edgeCount_ = 0;
+  bool edgesCurrent_ = false;     // the edges belong to the current polygons
 };
