@@ -81,6 +81,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, PairOrder,
                                            OrderCase{3, 2, true, false}, OrderCase{3, 2, false, false},
                                            OrderCase{0, 0, true, false}, OrderCase{0, 0, false, true}));
 
+TEST_F(LayerWorld, StreamNamesEachShapeOfACompoundBody) {
+    scene->setActorGroupPairFlags(1, 2, NX_NOTIFY_ON_TOUCH);
+    NxActor* ground = floor(2);
+    NxBoxShapeDesc left, right;
+    left.dimensions = right.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    left.localPose.t = NxVec3(-1, 0, 0);
+    right.localPose.t = NxVec3(1, 0, 0);
+    NxBodyDesc body;
+    NxActorDesc desc;
+    desc.shapes = {&left, &right};
+    desc.body = &body;
+    desc.density = 1;
+    desc.group = 1;
+    desc.globalPose.t = NxVec3(0, 0, 0.52f);
+    NxActor* pair = scene->createActor(desc);
+    ASSERT_NE(pair, nullptr);
+    struct Streams : NxUserContactReport {
+        std::vector<std::pair<NxShape*, NxShape*>> shapes;
+        std::vector<NxVec3> normals;
+        void onContactNotify(NxContactPair& p, NxU32) override {
+            shapes.clear();
+            NxContactStreamIterator it(p.stream);
+            while (it.goNextPair()) {
+                shapes.emplace_back(it.getShape(0), it.getShape(1));
+                while (it.goNextPatch()) {
+                    normals.push_back(it.getPatchNormal());
+                    EXPECT_GT(it.getNumPoints(), 0u);
+                    while (it.goNextPoint()) EXPECT_LT(it.getSeparation(), NxScene::kTouchDistance + 1e-6f);
+                }
+            }
+        }
+    } streams;
+    scene->setUserContactReport(&streams);
+    step(10);
+    ASSERT_EQ(streams.shapes.size(), 2u);
+    EXPECT_EQ(streams.shapes[0], std::make_pair(pair->getShapes()[0], ground->getShapes()[0]));
+    EXPECT_EQ(streams.shapes[1], std::make_pair(pair->getShapes()[1], ground->getShapes()[0]));
+    for (const NxVec3& n : streams.normals) EXPECT_NEAR(n.z, -1.0f, 1e-3f);
+}
+
 TEST_F(LayerWorld, ReportsArriveInCreationOrderEveryStep) {
     scene->setActorGroupPairFlags(1, 2, NX_NOTIFY_ON_TOUCH);
     floor(2);

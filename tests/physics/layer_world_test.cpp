@@ -245,6 +245,7 @@ TEST_F(LayerWorld, SleepAndWake) {
 
 TEST_F(LayerWorld, PosesAndShapes) {
     NxActor* box = cube(NxVec3(1, 2, 3));
+    box->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
     NxQuat q(90, NxVec3(0, 0, 1));
     box->setGlobalOrientationQuat(q);
     NxMat34 pose = box->getGlobalPose();
@@ -274,6 +275,13 @@ TEST_F(LayerWorld, PosesAndShapes) {
     NxMat33 global = added->getGlobalOrientation();
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(global(r, c), rot(r, c), 1e-5f);
+    // The world sees the sphere where it was moved: a ray from above meets its top.
+    const NxReal mass = box->getMass();
+    step();
+    NxRaycastHit hit;
+    EXPECT_EQ(scene->raycastClosestShape(NxRay(NxVec3(1, 2, 20), NxVec3(0, 0, -1)), NX_ALL_SHAPES, hit), added);
+    EXPECT_NEAR(hit.distance, 20 - 5.5f, 1e-3f);
+    EXPECT_EQ(box->getMass(), mass) << "moving a shape carries no mass";
     EXPECT_TRUE(output.errors.empty());
 }
 

@@ -138,7 +138,31 @@ void NxActor::computeMassProperties() {
                      std::max<float>(tensor[2][2], 1e-6f));
 }
 
+void NxActor::moveShape(NxShape* shape) {
+    btDiscreteDynamicsWorld& world = scene->impl().world;
+    if (shape->object != nullptr) {
+        if (dynamic)
+            syncSensors();
+        else
+            shape->object->setWorldTransform(toBt(pose * shape->localPose));
+        world.updateSingleAabb(shape->object);
+        return;
+    }
+    if (compound && shape->childIndex >= 0) {
+        compound->updateChildTransform(shape->childIndex, toBt(massFrame.getInverseRT() * shape->localPose), true);
+        world.updateSingleAabb(body.get());
+        return;
+    }
+    rebuild();
+}
+
 void NxActor::rebuild() {
+    // Forces given since the last step act on the rebuilt body.
+    btVector3 force(0, 0, 0), torque(0, 0, 0);
+    if (body) {
+        force = body->getTotalForce();
+        torque = body->getTotalTorque();
+    }
     removeObjects();
     directBodyShape = nullptr;
     compoundChildren.clear();
@@ -210,6 +234,8 @@ void NxActor::rebuild() {
         body->setLinearVelocity(toBt(linearVelocity));
         body->setAngularVelocity(toBt(angularVelocity));
         applyBodySettings();
+        body->applyCentralForce(force);
+        body->applyTorque(torque);
     }
     applyResponseFlags();
     addObjects();

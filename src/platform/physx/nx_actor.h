@@ -82,8 +82,13 @@ public:
     NxActor(NxScene* owner, const NxActorDesc& desc, NxU32 creationId);
     ~NxActor();
     NxU32 id() const { return creationId; }
-    // Rebuilds the Bullet objects from the shapes; keeps pose, velocities and sleep.
+    // Rebuilds the Bullet objects from the shapes; keeps pose, velocities,
+    // pending forces and sleep.
     void rebuild();
+    // Follows a change of the shape's local pose. The body's mass and centre
+    // stay as they are (a shape moved within its actor carries no mass with it),
+    // except for a body of one shape, which is rebuilt around it.
+    void moveShape(NxShape* shape);
     // Body → cached state (after a step).
     void publish();
     // Moves the own objects of a dynamic actor's sensor shapes to the body.

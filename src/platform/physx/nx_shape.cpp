@@ -54,7 +54,7 @@ void NxShape::setLocalPose(const NxMat34& pose) {
         return;
     }
     localPose = pose;
-    changed();
+    actor->moveShape(this);
 }
 
 void NxShape::setLocalPosition(const NxVec3& position) {
@@ -132,6 +132,8 @@ void NxSphereShape::setRadius(NxReal r) {
         return;
     }
     radius = r;
+    // The world refers to the old Bullet shape until the rebuild lets go of it.
+    std::unique_ptr<btCollisionShape> old = std::move(collisionShape);
     buildCollisionShape();
     changed();
 }
@@ -164,6 +166,7 @@ void NxBoxShape::setDimensions(const NxVec3& d) {
         return;
     }
     dimensions = d;
+    std::unique_ptr<btCollisionShape> old = std::move(collisionShape);
     buildCollisionShape();
     changed();
 }
