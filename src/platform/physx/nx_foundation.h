@@ -58,7 +58,10 @@ enum NxAssertResponse {
 };
 
 // SDK parameters (NxPhysicsSDK::setParameter). Only the numbers listed are
-// accepted; the visualisation ones fill the debug renderable.
+// accepted; the visualisation ones fill the debug renderable, the sleep
+// velocities and maximum angular velocity are body defaults. The others are
+// stored and read back only: Bullet's collision margins (nx_shape.cpp) take
+// the place of the skin width.
 enum NxParameter {
     NX_PENALTY_FORCE = 0,
     NX_SKIN_WIDTH = 1,

@@ -177,6 +177,10 @@ private:
     NxTriangleMesh* mesh;
 };
 
-// The wheel shape (NxWheelShape, NX_SHAPE_WHEEL) joins these as a subclass
-// of NxShape with its own description; NxActor::createShape and the actor's
-// shape factory are the places that make it.
+// The wheel shape (NxWheelShape, NX_SHAPE_WHEEL) joins these as a subclass of
+// NxShape, with NxWheelShapeDesc beside the other descriptions. Where it plugs
+// in: NxScene::makeShape (the factory, which refuses NX_SHAPE_WHEEL today),
+// NxActorDesc::validityProblem (which refuses it in descriptions), the
+// actor's rebuild (a wheel is neither part of the body nor a collision object
+// of its own: it casts its suspension ray), and the scene's pre-sub-step hook
+// in nx_scene.cpp, where per-step wheel forces belong.
