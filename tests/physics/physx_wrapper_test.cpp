@@ -8,7 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/ge_node.h"
 #include "physics/contact_targets.h"
+#include "physics/physx_debug_renderer.h"
 #include "physics/physx_wrapper.h"
 
 namespace {
@@ -121,6 +123,23 @@ TEST_F(Wrapper, StartsInSoftwareModeWithItsSettings) {
     for (NxParameter p : {NX_VISUALIZATION_SCALE, NX_VISUALIZE_COLLISION_SHAPES, NX_VISUALIZE_ACTOR_AXES,
                           NX_VISUALIZE_CONTACT_POINT, NX_VISUALIZE_CONTACT_NORMAL})
         EXPECT_EQ(physXWrapper.sdk->getParameter(p), 1.0f) << p;
+}
+
+TEST_F(Wrapper, HiddenDebugViewIsStillRefreshedEveryStep) {
+    GeBranch camera;
+    camera.push_back(&debugRenderer);
+    debugRenderer.visible = 0;
+    debugRenderer.renderable = nullptr;
+    step();
+    camera.update();
+    EXPECT_EQ(debugRenderer.renderable, physXWrapper.scene->getDebugRenderable());
+    debugRenderer.visible = 1;
+    debugRenderer.visible = 0;
+    debugRenderer.renderable = nullptr;
+    camera.update();
+    EXPECT_EQ(debugRenderer.renderable, physXWrapper.scene->getDebugRenderable());
+    debugRenderer.visible = 1;
+    debugRenderer.renderable = nullptr;
 }
 
 TEST_F(Wrapper, SetGravityStoresTheDirectionAndScalesIt) {
