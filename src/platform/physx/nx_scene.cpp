@@ -107,8 +107,9 @@ NxSceneImpl::~NxSceneImpl() {
     if (worker.joinable()) worker.join();
 }
 
-void NxSceneImpl::waitFor(const std::atomic<bool>& flag, std::condition_variable& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+void NxSceneImpl::waitFor(const std::atomic<bool>& flag, std::condition_variable& condition,
+                          int spinMicroseconds) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicroseconds);
     for (int i = 0; !flag.load(std::memory_order_acquire); ++i) {
         if ((i & 63) == 0 && std::chrono::steady_clock::now() > giveUp) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -127,7 +128,7 @@ void NxSceneImpl::runWorker() {
         for (;;) {
             if (quit.load()) return;
             if (stepRequested.load(std::memory_order_acquire)) break;
-            waitFor(stepRequested, wake);
+            waitFor(stepRequested, wake, kWorkerSpin);
         }
         NxReal elapsed;
         {
@@ -190,7 +191,7 @@ bool NxScene::checkWritable(const char* what) const {
 
 void NxScene::waitForStep() {
     if (!simulating) return;
-    internal->waitFor(internal->stepFinished, internal->done);
+    internal->waitFor(internal->stepFinished, internal->done, NxSceneImpl::kFetchSpin);
     internal->stepFinished = false;
     simulating = false;
 }
@@ -440,7 +441,7 @@ void NxScene::simulate(NxReal elapsedTime) {
 
 bool NxScene::checkResults(NxSimulationStatus, bool block) {
     if (!simulating) return false;
-    if (block) internal->waitFor(internal->stepFinished, internal->done);
+    if (block) internal->waitFor(internal->stepFinished, internal->done, NxSceneImpl::kFetchSpin);
     return internal->stepFinished.load(std::memory_order_acquire);
 }
 

@@ -93,8 +93,14 @@ struct NxSceneImpl {
     std::atomic<bool> stepRequested{false};
     std::atomic<bool> stepFinished{false};
     std::atomic<bool> quit{false};
-    // Waits until the flag is set, spinning briefly before sleeping on the condition.
-    void waitFor(const std::atomic<bool>& flag, std::condition_variable& condition);
+    // Waits until the flag is set, spinning up to spinMicroseconds before
+    // sleeping on the condition.
+    void waitFor(const std::atomic<bool>& flag, std::condition_variable& condition, int spinMicroseconds);
+    // The worker waits briefly for the next step; the main thread, which has
+    // nothing else to do in a blocking fetch, waits longer before it sleeps,
+    // as a thread woken from sleep may start late on a busy machine.
+    static constexpr int kWorkerSpin = 50;
+    static constexpr int kFetchSpin = 2000;
     NxReal stepTime = 0;
     void runWorker();
     void step(NxReal elapsed);
