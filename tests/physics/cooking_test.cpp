@@ -250,6 +250,48 @@ TEST_F(Cooking, TruncatedOrDamagedStreamsMakeNoMesh) {
     EXPECT_EQ(sdk->createConvexMesh(in), nullptr);
 }
 
+TEST_F(Cooking, BodiesRestOnATriangleMeshFloorAndReportItsNormal) {
+    // A 20 × 20 floor of two triangles at z = 0, wound either way: the
+    // reported normal depends on the pair, not on the winding.
+    const float corners[4][3] = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
+    const NxU32 up[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    const NxU32 down[2][3] = {{0, 2, 1}, {0, 3, 2}};
+    scene->setActorGroupPairFlags(1, 2, NX_NOTIFY_ON_TOUCH);
+    int x = -6;
+    std::vector<NxActor*> bodies;
+    for (const auto* triangles : {up, down}) {
+        NxTriangleMeshDesc desc;
+        desc.numVertices = 4;
+        desc.numTriangles = 2;
+        desc.pointStrideBytes = 12;
+        desc.triangleStrideBytes = 12;
+        desc.points = corners;
+        desc.triangles = triangles;
+        MemoryWriteBuffer out;
+        ASSERT_TRUE(cooking->NxCookTriangleMesh(desc, out));
+        MemoryReadBuffer in(out.bytes, out.size);
+        NxTriangleMeshShapeDesc shape;
+        shape.meshData = sdk->createTriangleMesh(in);
+        ASSERT_NE(shape.meshData, nullptr);
+        NxActorDesc floorDesc;
+        floorDesc.shapes.push_back(&shape);
+        floorDesc.group = 2;
+        floorDesc.globalPose.t = NxVec3(0, float(x) * 10, 0);
+        ASSERT_NE(scene->createActor(floorDesc), nullptr);
+        bodies.push_back(cube(NxVec3(0, float(x) * 10, 0.6f), 1));
+        x += 12;
+    }
+    step(60);
+    contacts.events.clear();
+    step();
+    ASSERT_EQ(contacts.events.size(), 2u);
+    for (const ContactEvent& e : contacts.events) {
+        EXPECT_TRUE(e.a0 == bodies[0] || e.a0 == bodies[1]);
+        EXPECT_NEAR((e.firstNormal - NxVec3(0, 0, -1)).magnitude(), 0.0f, 1e-3f);
+    }
+    for (NxActor* b : bodies) EXPECT_NEAR(b->getGlobalPosition().z, 0.5f, 0.03f);
+}
+
 TEST_F(Cooking, NothingIsCookedBeforeInitOrAfterClose) {
     cooking->NxCloseCooking();
     NxConvexMeshDesc desc = cubeHull();
