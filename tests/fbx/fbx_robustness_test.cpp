@@ -198,6 +198,7 @@ TEST(FbxCorruption, MalformedAsciiAndInconsistentMeshes) {
       {"Objects: }\n", "'}'"},
       {"A: 1.2.3\n", "number"},
       {"A: *3 {\n a: 1,2,x\n}\n", "number"},
+      {"A: *", "array count"},  // the file ends where the count should be
       {geometry + "Vertices: *3 { a: 0,0,0 }\nPolygonVertexIndex: *3 { a: 0,0,-2 }\n}\n}\n", "control point"},
       {geometry + "Vertices: *9 { a: 0,0,0,1,0,0,0,1,0 }\nPolygonVertexIndex: *3 { a: 0,1,2 }\n}\n}\n", "not closed"},
       {geometry + "Vertices: *4 { a: 0,0,0,1 }\nPolygonVertexIndex: *3 { a: 0,0,-1 }\n}\n}\n", "triples"},

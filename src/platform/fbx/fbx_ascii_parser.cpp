@@ -73,6 +73,7 @@ class AsciiParser {
   }
 
   bool parseNumber(Value& v) {
+    if (p_ >= end_) return fail("a number was expected");
     const char* start = p_;
     if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
     bool real = false;

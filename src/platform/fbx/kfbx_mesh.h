@@ -70,6 +70,7 @@ class KFbxMesh : public KFbxGeometry {
 
   // Filled by the reader and the geometry converter.
   std::vector<KFbxVector4>& ControlPoints() { return controlPoints_; }
+  const std::vector<KFbxVector4>& ControlPoints() const { return controlPoints_; }
   // corners: control-point indices of all polygons; starts: each polygon's
   // first corner, with corners.size() appended.
   void SetPolygons(std::vector<int> corners, std::vector<int> starts);
