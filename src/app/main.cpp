@@ -15,6 +15,8 @@
 #include "app/window.h"
 #include "engine/ge_node.h"
 #include "engine/texture.h"
+#include "physics/physx_debug_renderer.h"
+#include "physics/physx_wrapper.h"
 #include "platform/glfw/glfw2.h"
 #include "platform/timer/performance_counter.h"
 
@@ -54,6 +56,8 @@ bool startUp() {
         fprintf(stderr, "Error: Extention GL_ARB_vertex_buffer_object not supported.\n");
         return false;
     }
+    // The physics start-up prints its own message when it fails.
+    if (!physXWrapper.init()) return false;
 
     setFixedGlState();
     const GLfloat ambient[4] = {0.05f, 0.05f, 0.05f, 1.0f};
@@ -61,11 +65,20 @@ bool startUp() {
 
     root.push_back(&hud);
 
+    // The physics debug view starts hidden; F10 shows it.
+    debugRenderer.visible = 0;
+    debugRenderer.renderable = physXWrapper.scene->getDebugRenderable();
+
     glfw2::setKeyCallback(onKey);
     glfw2::disable(glfw2::MOUSE_CURSOR);
 
     resetHudTexts();
     createHudTexts();
+
+    // The first step simulates while the first frame renders; the first pass
+    // of the loop that steps collects it.
+    physXWrapper.scene->simulate(STEP_LENGTH);
+    physXWrapper.scene->flushStream();
     startClocks();
     return true;
 }
@@ -82,6 +95,15 @@ void shutDown() {
 
 // Releases whatever exists; start-up failures enter here directly.
 void shutDownTail() {
+    // A step still in flight is not collected: releasing the scene waits for it.
+    if (physXWrapper.sdk != nullptr) {
+        if (physXWrapper.cooking != nullptr) physXWrapper.cooking->NxCloseCooking();
+        if (physXWrapper.scene != nullptr) physXWrapper.sdk->releaseScene(*physXWrapper.scene);
+        physXWrapper.sdk->release();
+        physXWrapper.scene = nullptr;
+        physXWrapper.cooking = nullptr;
+        physXWrapper.sdk = nullptr;
+    }
     if (window != nullptr) {
         delete window;
         window = nullptr;

@@ -2,15 +2,21 @@
 
 #include "app/game_clock.h"
 #include "engine/ge_node.h"
+#include "physics/physx_wrapper.h"
 
 bool running = true;
 
 void stepWorld() {
+    // Collect the step in flight; the contact and trigger reports run in here.
+    physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
     if (clockRunning) {
         clockNow = readCounter();
         writeClockText();
     }
     root.update();
+    // Every change to the physics world is made by now.
+    physXWrapper.scene->simulate(STEP_LENGTH);
+    physXWrapper.scene->flushStream();
 }
 
 void runMainLoop() {
