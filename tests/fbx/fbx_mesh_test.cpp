@@ -92,6 +92,86 @@ TEST(FbxTriangulation, LayerDataFollowsCornersAndPolygons) {
   EXPECT_STREQ(materials->GetDirectArray().GetAt(1)->GetName(), "Blue");
 }
 
+KFbxVector4 sub(const KFbxVector4& a, const KFbxVector4& b) { return KFbxVector4(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
+KFbxVector4 crossOf(const KFbxVector4& a, const KFbxVector4& b) {
+  return KFbxVector4(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+}
+double dot(const KFbxVector4& a, const KFbxVector4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Is (x, y) inside the outline (even-odd rule)?
+bool insideOutline(const std::vector<std::pair<double, double>>& outline, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    const auto [xi, yi] = outline[i];
+    const auto [xj, yj] = outline[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+TEST(FbxTriangulation, ConcaveOutlinesAreCoveredExactlyInAnyPlane) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> outline;  // counter-clockwise
+  };
+  std::vector<std::pair<double, double>> star;
+  for (int i = 0; i < 12; ++i) {
+    const double r = (i % 2) ? 1.0 : 3.0, a = i * 2 * 3.14159265358979 / 12;
+    star.emplace_back(r * std::cos(a), r * std::sin(a));
+  }
+  const Case cases[] = {
+      {"star", star},
+      {"comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
+      {"C shape", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {3, 2}, {3, 3}, {0, 3}}},
+      {"notch after corner 0", {{2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}}},
+  };
+  // Each outline lies in the XY plane facing +Z, in the XZ plane facing -Y,
+  // and in a tilted plane; reversed, it faces the other way.
+  const KFbxXMatrix planes[] = {KFbxXMatrix(),
+                                KFbxXMatrix(KFbxVector4(1, 2, 3), KFbxVector4(90, 0, 0), KFbxVector4(1, 1, 1)),
+                                KFbxXMatrix(KFbxVector4(0, 0, 0), KFbxVector4(30, 40, 50), KFbxVector4(1, 1, 1))};
+  for (const Case& c : cases)
+    for (const KFbxXMatrix& plane : planes)
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (reversed ? " reversed" : ""));
+        const int n = static_cast<int>(c.outline.size());
+        KFbxMesh mesh("test");
+        for (int k = 0; k < n; ++k) {
+          const auto [x, y] = c.outline[reversed ? n - 1 - k : k];
+          mesh.ControlPoints().push_back(plane.MultT(KFbxVector4(x, y, 0)));
+        }
+        std::vector<int> corners(n);
+        for (int k = 0; k < n; ++k) corners[k] = k;
+        mesh.SetPolygons(corners, {0, n});
+        // The polygon's own normal and area (Newell).
+        KFbxVector4 normal;
+        for (int k = 0; k < n; ++k) {
+          const KFbxVector4 e = crossOf(mesh.GetControlPointAt(k), mesh.GetControlPointAt((k + 1) % n));
+          for (int i = 0; i < 3; ++i) normal[i] += e[i];
+        }
+        const double area = std::sqrt(dot(normal, normal)) / 2;
+
+        KFbxGeometryConverter::TriangulateMesh(mesh);
+        ASSERT_EQ(mesh.GetPolygonCount(), n - 2);
+        double covered = 0;
+        for (int t = 0; t < n - 2; ++t) {
+          const int i0 = mesh.GetPolygonVertex(t, 0), i1 = mesh.GetPolygonVertex(t, 1), i2 = mesh.GetPolygonVertex(t, 2);
+          const KFbxVector4 a = mesh.GetControlPointAt(i0), b = mesh.GetControlPointAt(i1), d = mesh.GetControlPointAt(i2);
+          const KFbxVector4 face = crossOf(sub(b, a), sub(d, a));
+          EXPECT_GT(dot(face, normal), 0.0) << "triangle " << t << " is turned over";
+          covered += std::sqrt(dot(face, face)) / 2;
+          const int source[3] = {reversed ? n - 1 - i0 : i0, reversed ? n - 1 - i1 : i1, reversed ? n - 1 - i2 : i2};
+          double cx = 0, cy = 0;
+          for (int k : source) {
+            cx += c.outline[k].first / 3;
+            cy += c.outline[k].second / 3;
+          }
+          EXPECT_TRUE(insideOutline(c.outline, cx, cy)) << "triangle " << t << " lies outside";
+        }
+        EXPECT_NEAR(covered, area, 1e-9);
+      }
+}
+
 TEST(FbxTriangulation, DegenerateAndOversizedPolygonsStillGiveTriangles) {
   struct Case {
     const char* what;

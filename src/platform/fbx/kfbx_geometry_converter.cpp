@@ -6,7 +6,9 @@
 // case: quads and convex n-gons); a concave one is clipped ear by ear. Ear
 // clipping costs O(n^3) in the worst case, so very large concave polygons,
 // and outlines where no ear can be found (self-intersecting or degenerate
-// ones), fall back to the fan.
+// ones), fall back to the fan; so do all concave polygons of a mesh once it
+// has spent a budget of ear tests, so that no file can make it run for long.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr int kMaxEarClipCorners = 256;
+// Point-in-triangle tests per mesh: a fraction of a second.
+constexpr long kEarTestBudget = 50'000'000;
 
 struct Point2 {
   double x, y;
@@ -25,28 +29,36 @@ double cross(const Point2& a, const Point2& b, const Point2& c) {
   return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-bool insideTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
-  return cross(a, b, p) >= 0.0 && cross(b, c, p) >= 0.0 && cross(c, a, p) >= 0.0;
+// Inside or on the border, within `tolerance`.
+bool insideTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c, double tolerance) {
+  return cross(a, b, p) >= -tolerance && cross(b, c, p) >= -tolerance && cross(c, a, p) >= -tolerance;
 }
 
+// Buffers reused from polygon to polygon.
+struct Scratch {
+  std::vector<KFbxVector4> points;
+  std::vector<Point2> outline;
+  std::vector<int> ring;
+};
+
 // Appends the triangles of one polygon as corner positions 0 .. n-1 within it.
-void triangulatePolygon(const KFbxMesh& mesh, const int* corners, int n, std::vector<int>& out) {
-  auto fan = [&out](const std::vector<int>& order) {
-    for (size_t k = 1; k + 1 < order.size(); ++k) {
-      out.push_back(order[0]);
-      out.push_back(order[k]);
-      out.push_back(order[k + 1]);
+void triangulatePolygon(const KFbxMesh& mesh, const int* corners, int n, std::vector<int>& out, long& budget,
+                        Scratch& scratch) {
+  auto fanOfCorners = [&out, n]() {
+    for (int k = 1; k + 1 < n; ++k) {
+      out.push_back(0);
+      out.push_back(k);
+      out.push_back(k + 1);
     }
   };
-  std::vector<int> order(n);
-  for (int k = 0; k < n; ++k) order[k] = k;
   if (n == 3) {
-    fan(order);
+    fanOfCorners();
     return;
   }
   // Newell normal of the outline.
   double nx = 0, ny = 0, nz = 0;
-  std::vector<KFbxVector4> p(n);
+  std::vector<KFbxVector4>& p = scratch.points;
+  p.resize(n);
   for (int k = 0; k < n; ++k) p[k] = mesh.GetControlPointAt(corners[k]);
   for (int k = 0; k < n; ++k) {
     const KFbxVector4& a = p[k];
@@ -57,7 +69,7 @@ void triangulatePolygon(const KFbxMesh& mesh, const int* corners, int n, std::ve
   }
   const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
   if (!(ax + ay + az > 0.0)) {  // degenerate or not finite
-    fan(order);
+    fanOfCorners();
     return;
   }
   // Drop the dominant axis; order the kept two so the outline turns positively.
@@ -70,44 +82,66 @@ void triangulatePolygon(const KFbxMesh& mesh, const int* corners, int n, std::ve
   } else {
     u = 2, v = 0, sign = ny;
   }
-  std::vector<Point2> q(n);
+  std::vector<Point2>& q = scratch.outline;
+  q.resize(n);
   for (int k = 0; k < n; ++k) q[k] = sign > 0 ? Point2{p[k][u], p[k][v]} : Point2{p[k][v], p[k][u]};
 
+  // Turns smaller than this count as straight, and corners this close to a
+  // candidate ear's border as on it: rounding must not make an ear of three
+  // corners in a line, nor clip an ear that leaves three in a line.
+  double minX = q[0].x, maxX = q[0].x, minY = q[0].y, maxY = q[0].y;
+  for (const Point2& c : q) {
+    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+  }
+  const double extent = std::max(maxX - minX, maxY - minY);
+  const double straight = extent * extent * 1e-12;
+
   bool convex = true;
-  for (int k = 0; k < n && convex; ++k) convex = cross(q[k], q[(k + 1) % n], q[(k + 2) % n]) >= 0.0;
-  if (convex || n > kMaxEarClipCorners) {
-    fan(order);
+  for (int k = 0; k < n && convex; ++k) convex = cross(q[k], q[(k + 1) % n], q[(k + 2) % n]) >= -straight;
+  if (convex || n > kMaxEarClipCorners || budget <= 0) {
+    fanOfCorners();
     return;
   }
 
-  std::vector<int> ring = order;
+  std::vector<int>& ring = scratch.ring;
+  ring.resize(n);
+  for (int k = 0; k < n; ++k) ring[k] = k;
+  auto fanOfRing = [&out, &ring]() {
+    for (size_t k = 1; k + 1 < ring.size(); ++k) {
+      out.push_back(ring[0]);
+      out.push_back(ring[k]);
+      out.push_back(ring[k + 1]);
+    }
+  };
   size_t cursor = 0;
   while (ring.size() > 3) {
     const size_t m = ring.size();
-    bool clipped = false;
-    for (size_t tries = 0; tries < m && !clipped; ++tries, cursor = (cursor + 1) % m) {
+    bool found = false;
+    for (size_t tries = 0; tries < m && !found && budget > 0; ++tries) {
+      cursor %= m;
       const int a = ring[(cursor + m - 1) % m], b = ring[cursor], c = ring[(cursor + 1) % m];
-      if (!(cross(q[a], q[b], q[c]) > 0.0)) continue;  // reflex or flat: not an ear
-      bool empty = true;
-      for (size_t j = 0; j < m && empty; ++j) {
-        const int r = ring[j];
-        if (r == a || r == b || r == c) continue;
-        empty = !insideTriangle(q[r], q[a], q[b], q[c]);
+      if (cross(q[a], q[b], q[c]) > straight) {  // convex corner: an ear unless another corner lies inside
+        found = true;
+        budget -= static_cast<long>(m);
+        for (size_t j = 0; j < m && found; ++j) {
+          const int r = ring[j];
+          if (r != a && r != b && r != c && insideTriangle(q[r], q[a], q[b], q[c], straight)) found = false;
+        }
       }
-      if (!empty) continue;
-      out.push_back(a);
-      out.push_back(b);
-      out.push_back(c);
-      ring.erase(ring.begin() + static_cast<long>(cursor));
-      if (cursor >= ring.size()) cursor = 0;
-      clipped = true;
+      if (!found) ++cursor;
     }
-    if (!clipped) {  // no ear: self-intersecting or degenerate outline
-      fan(ring);
+    if (!found) {  // no ear (self-intersecting or degenerate outline), or out of budget
+      fanOfRing();
       return;
     }
+    const int a = ring[(cursor + m - 1) % m], b = ring[cursor], c = ring[(cursor + 1) % m];
+    out.push_back(a);
+    out.push_back(b);
+    out.push_back(c);
+    ring.erase(ring.begin() + static_cast<long>(cursor));
   }
-  fan(ring);
+  fanOfRing();
 }
 
 template <class Element>
@@ -139,13 +173,15 @@ void KFbxGeometryConverter::TriangulateMesh(KFbxMesh& mesh) {
   if (allTriangles) return;
 
   std::vector<int> corners, starts, fromCorner, fromPolygon, local;
+  long budget = kEarTestBudget;
+  Scratch scratch;
   corners.reserve(static_cast<size_t>(mesh.GetPolygonVertexCount()) * 2);
   const int* all = mesh.GetPolygonVertices();
   for (int p = 0; p < polygons; ++p) {
     const int first = mesh.GetPolygonVertexIndex(p), size = mesh.GetPolygonSize(p);
     if (size < 3) continue;
     local.clear();
-    triangulatePolygon(mesh, all + first, size, local);
+    triangulatePolygon(mesh, all + first, size, local, budget, scratch);
     for (size_t t = 0; t < local.size(); t += 3) {
       starts.push_back(static_cast<int>(corners.size()));
       fromPolygon.push_back(p);
