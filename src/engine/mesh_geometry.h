@@ -15,6 +15,8 @@
 
 #include "engine/mesh_data.h"
 
+class Light;
+
 // Shadow caches exist for GL_LIGHT0 to GL_LIGHT7: no more lights ever hold an
 // OpenGL light.
 constexpr int MAX_SHADOW_LIGHTS = 8;
@@ -40,6 +42,16 @@ public:
     void drawImmediate();
     void drawVertexArrays();
     void drawVertexBuffer();
+
+    // Both stencil passes of the mesh's depth-fail shadow volume for light,
+    // with worldMatrix (column-major) taking object space to world space:
+    // back faces culled counting up, then front faces culled counting down,
+    // where the volume fails the depth test. The caller has set the stencil
+    // state; the light must hold an OpenGL light.
+    void drawShadowVolume(const float* worldMatrix, Light* light);
+    // One pass: the volume in the world matrix's transform, from the light's
+    // caches, which are built first when invalid.
+    void renderVolume(const float* worldMatrix, Light* light);
 
     // Shadow-volume geometry for one light, all in object space. light is the
     // light's index (its OpenGL light minus GL_LIGHT0), 0 to 7.

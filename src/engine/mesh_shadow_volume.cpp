@@ -14,6 +14,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "engine/light.h"
+
 namespace {
 
 struct Vec3f {
@@ -162,4 +164,55 @@ void MeshGeometry::drawFarCap(int light) {
         glVertex3dv(ends + 8 * k + 4);
     }
     glEnd();
+}
+
+void MeshGeometry::drawShadowVolume(const float* worldMatrix, Light* light) {
+    glCullFace(GL_BACK);
+    glStencilOp(GL_KEEP, GL_INCR_WRAP, GL_KEEP);
+    renderVolume(worldMatrix, light);
+    glCullFace(GL_FRONT);
+    glStencilOp(GL_KEEP, GL_DECR_WRAP, GL_KEEP);
+    renderVolume(worldMatrix, light);
+}
+
+void MeshGeometry::renderVolume(const float* worldMatrix, Light* light) {
+    const int index = light->glLight - GL_LIGHT0;
+    assert(validLight(index));
+    // A light without an OpenGL light has no cache slot and casts no volume.
+    if (!validLight(index)) return;
+
+    glPushMatrix();
+    glMultMatrixf(worldMatrix);
+
+    // The light into object space: A⁻¹ · (p − t), A the matrix's rotation
+    // part inverted by cofactors; a singular A counts as the identity.
+    const float* m = worldMatrix;
+    const float a00 = m[0], a01 = m[4], a02 = m[8];
+    const float a10 = m[1], a11 = m[5], a12 = m[9];
+    const float a20 = m[2], a21 = m[6], a22 = m[10];
+    const float c00 = a11 * a22 - a12 * a21, c01 = a12 * a20 - a10 * a22, c02 = a10 * a21 - a11 * a20;
+    const float determinant = a00 * c00 + a01 * c01 + a02 * c02;
+    const float px = light->position[0] - m[12];
+    const float py = light->position[1] - m[13];
+    const float pz = light->position[2] - m[14];
+    Vec3f local = {px, py, pz};
+    if (determinant != 0.0f) {
+        const float c10 = a02 * a21 - a01 * a22, c11 = a00 * a22 - a02 * a20, c12 = a01 * a20 - a00 * a21;
+        const float c20 = a01 * a12 - a02 * a11, c21 = a02 * a10 - a00 * a12, c22 = a00 * a11 - a01 * a10;
+        // The inverse is the transposed cofactor matrix over the determinant.
+        local = {(c00 * px + c10 * py + c20 * pz) / determinant,
+                 (c01 * px + c11 * py + c21 * pz) / determinant,
+                 (c02 * px + c12 * py + c22 * pz) / determinant};
+    }
+
+    const uint8_t bit = static_cast<uint8_t>(1u << index);
+    if (!(validMask & bit)) {
+        buildSilhouette(local.x, local.y, local.z, index);
+        extrudeSilhouette(local.x, local.y, local.z, index);
+        validMask |= bit;
+    }
+    drawSilhouetteSides(index);
+    drawNearCap(index);
+    drawFarCap(index);
+    glPopMatrix();
 }

@@ -1,0 +1,119 @@
+#include "engine/light.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "physics/physx_wrapper.h"
+
+int32_t nextLightId = GL_LIGHT0;
+std::list<Light*> lightList;
+
+namespace {
+
+constexpr NxActorGroup LIGHT_ACTOR_GROUP = 5;
+constexpr NxCollisionGroup LIGHT_SHAPE_GROUP = 4;
+constexpr int MAX_GL_LIGHTS = 8;
+
+}  // namespace
+
+Light::Light() {
+    if (nextLightId < GL_LIGHT0 + MAX_GL_LIGHTS) {
+        glLight = nextLightId++;
+        valid = 1;
+    } else {
+        glLight = -1;
+        valid = 0;
+    }
+    on = 0;
+    inView = 0;
+    position[0] = 0.0f;
+    position[1] = 0.0f;
+    position[2] = 0.0f;
+    position[3] = 1.0f;
+    if (valid) {
+        // The light adds no ambient term of its own.
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        glLightfv(glLight, GL_AMBIENT, black);
+    }
+    constantAttenuation = 1.0f;
+    linearAttenuation = 0.0f;
+    quadraticAttenuation = 0.0f;
+
+    NxSphereShapeDesc sphere;
+    sphere.group = LIGHT_SHAPE_GROUP;
+    sphere.shapeFlags |= NX_SF_DISABLE_RAYCASTING;
+    const float range = rangeRadius();
+    sphere.radius = std::isfinite(range) && range > 0.0f ? range : LIGHT_UNSET_RANGE;
+    NxActorDesc desc;
+    desc.group = LIGHT_ACTOR_GROUP;
+    desc.userData = this;
+    desc.shapes.push_back(&sphere);
+    sphereActor = physXWrapper.scene != nullptr ? physXWrapper.scene->createActor(desc) : nullptr;
+    sphereShape = sphereActor != nullptr ? sphereActor->getShapes()[0]->isSphere() : nullptr;
+    // Without its sphere the light still lights, but never comes into view.
+    if (sphereShape == nullptr) printf("Unable to create the range sphere of a light\n");
+}
+
+float Light::rangeRadius() const {
+    const float c = constantAttenuation, l = linearAttenuation, q = quadraticAttenuation;
+    const float s = l * l / (4.0f * q * q) + 20.0f * c / q;
+    return std::sqrt(s) + -l / (2.0f * q);
+}
+
+void Light::applyRange() {
+    const float range = rangeRadius();
+    // The physics layer takes only positive, finite radii.
+    if (sphereShape != nullptr && std::isfinite(range) && range > 0.0f) sphereShape->setRadius(range);
+}
+
+void Light::setPosition(float x, float y, float z) {
+    position[0] = x;
+    position[1] = y;
+    position[2] = z;
+    if (sphereActor != nullptr) sphereActor->setGlobalPosition(NxVec3(x, y, z));
+}
+
+void Light::setColor(float r, float g, float b, float a) {
+    const float color[4] = {r, g, b, a};
+    if (valid) glLightfv(glLight, GL_DIFFUSE, color);
+    if (valid) glLightfv(glLight, GL_SPECULAR, color);
+}
+
+void Light::setConstantAttenuation(float c) {
+    if (valid) glLightf(glLight, GL_CONSTANT_ATTENUATION, c);
+    constantAttenuation = c;
+    applyRange();
+}
+
+void Light::setLinearAttenuation(float l) {
+    if (valid) glLightf(glLight, GL_LINEAR_ATTENUATION, l);
+    linearAttenuation = l;
+    applyRange();
+}
+
+void Light::setQuadraticAttenuation(float q) {
+    if (valid) glLightf(glLight, GL_QUADRATIC_ATTENUATION, q);
+    quadraticAttenuation = q;
+    applyRange();
+}
+
+void Light::enable() {
+    if (valid && inView) {
+        glEnable(glLight);
+        on = 1;
+    }
+}
+
+void Light::disable() {
+    if (valid) glDisable(glLight);
+    on = 0;
+}
+
+void Light::applyPosition() {
+    if (valid) glLightfv(glLight, GL_POSITION, position);
+}
+
+void setAmbientLight(float r, float g, float b) {
+    const float color[4] = {r, g, b, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, color);
+}

@@ -1,0 +1,88 @@
+#include "engine_world.h"
+
+#include <cstdio>
+
+#include "app/settings.h"
+#include "engine/ge_sorted_branch.h"
+#include "engine/light.h"
+
+void EngineWorld::SetUp() {
+    GlWindowTest::SetUp();
+    testing::internal::CaptureStdout();
+    const bool started = physXWrapper.init();
+    fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started);
+    nextLightId = GL_LIGHT0;
+    lightList.clear();
+    cameraEyePosition = NxVec3();
+}
+
+void EngineWorld::TearDown() {
+    sortedBranch.clear();
+    // The shutdown tail's releases, then the state before main.
+    if (physXWrapper.sdk != nullptr) {
+        if (physXWrapper.cooking != nullptr) physXWrapper.cooking->NxCloseCooking();
+        if (physXWrapper.scene != nullptr) physXWrapper.sdk->releaseScene(*physXWrapper.scene);
+        physXWrapper.sdk->release();
+    }
+    physXWrapper.sdk = nullptr;
+    physXWrapper.cooking = nullptr;
+    physXWrapper.scene = nullptr;
+    physXWrapper.gravityDirection = NxVec3();
+    GlWindowTest::TearDown();
+}
+
+void EngineWorld::step(int count) {
+    for (int i = 0; i < count; ++i) {
+        physXWrapper.scene->simulate(0.02f);
+        physXWrapper.scene->flushStream();
+        physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    }
+}
+
+NxActor* EngineWorld::boxActor(const NxVec3& position, bool dynamic, float half, NxActorGroup group) {
+    NxBoxShapeDesc box;
+    box.dimensions = NxVec3(half, half, half);
+    NxBodyDesc body;
+    body.flags = NX_BF_DISABLE_GRAVITY;
+    NxActorDesc desc;
+    desc.shapes.push_back(&box);
+    if (dynamic) {
+        desc.body = &body;
+        desc.density = 1;
+    }
+    desc.group = group;
+    desc.globalPose.t = position;
+    NxActor* actor = physXWrapper.scene->createActor(desc);
+    EXPECT_NE(actor, nullptr);
+    return actor;
+}
+
+MeshData* EngineWorld::cubeData(double half) { return boxData(-half, -half, -half, half, half, half); }
+
+MeshData* EngineWorld::boxData(double minX, double minY, double minZ, double maxX, double maxY, double maxZ) {
+    return newMeshData(boxMesh(minX, minY, minZ, maxX, maxY, maxZ));
+}
+
+void EngineWorld::viewFromAbove() {
+    const double halfWidth = VIEW_HALF_HEIGHT * WIDTH / HEIGHT;
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-halfWidth, halfWidth, -VIEW_HALF_HEIGHT, VIEW_HALF_HEIGHT, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+size_t EngineWorld::pixelIndex(double x, double y) {
+    const double pixelsPerUnit = HEIGHT / (2 * VIEW_HALF_HEIGHT);
+    const int px = static_cast<int>(WIDTH / 2.0 + x * pixelsPerUnit);
+    const int py = static_cast<int>(HEIGHT / 2.0 + y * pixelsPerUnit);
+    return static_cast<size_t>(py) * WIDTH + px;
+}
+
+bool EngineWorld::drawnAt(const std::vector<uint8_t>& rgba, double x, double y) const {
+    const size_t i = 4 * pixelIndex(x, y);
+    return rgba[i] || rgba[i + 1] || rgba[i + 2];
+}

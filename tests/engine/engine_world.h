@@ -1,0 +1,36 @@
+#pragma once
+// A real OpenGL context and a real physics world for the scene-graph tests:
+// the game's physics object started as the start-up starts it, helpers that
+// make the actors the import makes, and an orthographic view of the world
+// seen from above (x to the right, y up, 1 unit = HEIGHT / 8 pixels).
+
+#include <memory>
+
+#include "engine/ge_actor.h"
+#include "gl_window.h"
+#include "mesh_fixtures.h"
+#include "physics/physx_wrapper.h"
+
+class EngineWorld : public GlWindowTest {
+protected:
+    static constexpr double VIEW_HALF_HEIGHT = 4.0;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // One physics step of 0.02 s, collected at once.
+    void step(int count = 1);
+    // A box actor of half size `half` at position; dynamic ones without gravity.
+    NxActor* boxActor(const NxVec3& position, bool dynamic, float half = 0.5f, NxActorGroup group = 0);
+    // A cube mesh [-half, half]^3 for a mesh of its own.
+    static MeshData* cubeData(double half = 0.5);
+    // A cube mesh over [minX, maxX] x [minY, maxY] x [minZ, maxZ].
+    static MeshData* boxData(double minX, double minY, double minZ, double maxX, double maxY, double maxZ);
+
+    // The view from above onto the plane z = 0, the depth range ±1000.
+    void viewFromAbove();
+    // Whether the pixel under world point (x, y) holds any colour.
+    bool drawnAt(const std::vector<uint8_t>& rgba, double x, double y) const;
+    // Pixel of world point (x, y) in the view from above.
+    static size_t pixelIndex(double x, double y);
+};
