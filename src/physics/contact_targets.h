@@ -1,24 +1,17 @@
 #pragma once
-// Where the physics world's reports end up. PhysXWrapper decides from the
-// actor groups which game object a report is for (see physx_wrapper.h); the
-// last step, acting on that object, goes through these entries, which the
-// code that owns each kind of object fills in at start-up:
-//   setCulled   GeActor::setCulled(culled)
-//   setInView   Light::inView = inView
-//   onContact   actor->onContact(other, events, pair)
+// Where trigger reports end up. PhysXWrapper finds a trigger zone's record in
+// the zone actor's userData (actor group 6); calling the zone's callback goes
+// through this entry until the trigger records of the level import exist,
+// which the code that owns them fills in at start-up:
 //   trigger     record->callback(other, record, status)
-// An entry left null makes its reports reach nothing.
+// Left null, trigger reports reach nothing. (Frustum culling, lights in view
+// and contacts between game objects are called directly.)
 
 #include "platform/physx/nx_physics.h"
 
-class GeActor;
-class Light;
 struct TriggerRecord;
 
 struct ContactTargets {
-    void (*setCulled)(GeActor* actor, bool culled) = nullptr;
-    void (*setInView)(Light* light, int inView) = nullptr;
-    void (*onContact)(GeActor* actor, GeActor* other, NxU32 events, NxContactPair& pair) = nullptr;
     void (*trigger)(TriggerRecord* record, NxActor* other, NxTriggerFlag status) = nullptr;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/ge_actor.h"
+#include "engine/light.h"
 #include "physics/contact_targets.h"
 
 PhysXWrapper physXWrapper;
@@ -111,19 +113,18 @@ void PhysXWrapper::onContactNotify(NxContactPair& pair, NxU32 events) {
         const bool end = (events & NX_NOTIFY_ON_END_TOUCH) != 0;
         if (!start && !end) return;
         if (frustumOther->getGroup() == kLightGroup) {
-            if (contactTargets.setInView)
-                contactTargets.setInView(static_cast<Light*>(frustumOther->userData), start ? 1 : 0);
-        } else if (contactTargets.setCulled) {
-            contactTargets.setCulled(static_cast<GeActor*>(frustumOther->userData), !start);
+            static_cast<Light*>(frustumOther->userData)->inView = start ? 1 : 0;
+        } else {
+            static_cast<GeActor*>(frustumOther->userData)->setCulled(!start);
         }
         return;
     }
 
     auto* a = static_cast<GeActor*>(pair.actors[0]->userData);
     auto* b = static_cast<GeActor*>(pair.actors[1]->userData);
-    if (a == nullptr || b == nullptr || contactTargets.onContact == nullptr) return;
-    contactTargets.onContact(a, b, events, pair);
-    contactTargets.onContact(b, a, events, pair);
+    if (a == nullptr || b == nullptr) return;
+    a->onContact(b, events, pair);
+    b->onContact(a, events, pair);
 }
 
 void PhysXWrapper::onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) {

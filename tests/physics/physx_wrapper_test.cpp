@@ -15,23 +15,16 @@
 
 namespace {
 
-// What the dispatch reached, by pointer: the test's stand-ins for game
-// objects are plain ints whose addresses travel as user data.
+// What the trigger dispatch reached, by pointer: the test's stand-ins for
+// trigger records are plain ints whose addresses travel as user data. (The
+// contact dispatch calls the game objects directly: contact_dispatch_test.)
 struct Reached {
-    std::vector<std::pair<const void*, bool>> culled;
-    std::vector<std::pair<const void*, int>> inView;
-    std::vector<std::tuple<const void*, const void*, NxU32>> contacts;
     std::vector<std::tuple<const void*, NxActor*, NxTriggerFlag>> triggers;
 };
 Reached reached;
 
 void installRecordingTargets() {
     reached = Reached();
-    contactTargets.setCulled = [](GeActor* a, bool c) { reached.culled.emplace_back(a, c); };
-    contactTargets.setInView = [](Light* l, int v) { reached.inView.emplace_back(l, v); };
-    contactTargets.onContact = [](GeActor* a, GeActor* b, NxU32 e, NxContactPair&) {
-        reached.contacts.emplace_back(a, b, e);
-    };
     contactTargets.trigger = [](TriggerRecord* r, NxActor* other, NxTriggerFlag s) {
         reached.triggers.emplace_back(r, other, s);
     };
@@ -206,78 +199,6 @@ TEST_F(Wrapper, OutputStreamLines) {
     EXPECT_EQ(line.rfind("PhysX OutputStream: simulate", 0), 0u) << line;
 }
 
-struct FrustumCase {
-    NxActorGroup other;
-    NxU32 events;
-    bool frustumFirst;
-    int expected;  // -1 nothing; else the culled flag (0/1) or the in-view value
-};
-
-class FrustumDispatch : public Wrapper, public ::testing::WithParamInterface<FrustumCase> {};
-
-TEST_P(FrustumDispatch, CullsItemsAndSurfacesAndMarksLights) {
-    const FrustumCase& c = GetParam();
-    int camera = 0, object = 0;
-    NxActor* frustum = actor(4, &camera);
-    NxActor* other = actor(c.other, &object);
-    NxContactPair pair;
-    pair.actors[0] = c.frustumFirst ? frustum : other;
-    pair.actors[1] = c.frustumFirst ? other : frustum;
-    physXWrapper.onContactNotify(pair, c.events);
-    EXPECT_TRUE(reached.contacts.empty());
-    if (c.expected < 0) {
-        EXPECT_TRUE(reached.culled.empty());
-        EXPECT_TRUE(reached.inView.empty());
-    } else if (c.other == 5) {
-        ASSERT_EQ(reached.inView.size(), 1u);
-        EXPECT_EQ(reached.inView[0].first, &object);
-        EXPECT_EQ(reached.inView[0].second, c.expected);
-        EXPECT_TRUE(reached.culled.empty());
-    } else {
-        ASSERT_EQ(reached.culled.size(), 1u);
-        EXPECT_EQ(reached.culled[0].first, &object);
-        EXPECT_EQ(reached.culled[0].second, c.expected == 1);
-        EXPECT_TRUE(reached.inView.empty());
-    }
-}
-
-const NxU32 kStart = NX_NOTIFY_ON_START_TOUCH, kEnd = NX_NOTIFY_ON_END_TOUCH;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrustumDispatch,
-    ::testing::Values(FrustumCase{3, kStart, true, 0}, FrustumCase{3, kEnd, true, 1},
-                      FrustumCase{2, kStart, false, 0}, FrustumCase{2, kEnd, false, 1},
-                      FrustumCase{3, kStart | kEnd, true, 0},  // both bits: a start
-                      FrustumCase{3, NX_NOTIFY_ON_TOUCH, true, -1}, FrustumCase{2, 0, false, -1},
-                      FrustumCase{5, kStart, true, 1}, FrustumCase{5, kEnd, false, 0},
-                      FrustumCase{5, kStart | kEnd, false, 1}, FrustumCase{5, NX_NOTIFY_ON_TOUCH, true, -1}));
-
-TEST_F(Wrapper, FrustumPairWithoutUserDataCallsNothing) {
-    int camera = 0;
-    NxContactPair pair;
-    pair.actors[0] = actor(4, &camera);
-    pair.actors[1] = actor(3, nullptr);
-    physXWrapper.onContactNotify(pair, NX_NOTIFY_ON_START_TOUCH);
-    EXPECT_TRUE(reached.culled.empty());
-}
-
-TEST_F(Wrapper, OtherPairsReachBothObjectsActor0First) {
-    NxContactPair pair;
-    pair.actors[0] = actor(1, &objectA);
-    pair.actors[1] = actor(3, &objectB);
-    physXWrapper.onContactNotify(pair, 6);
-    ASSERT_EQ(reached.contacts.size(), 2u);
-    EXPECT_EQ(reached.contacts[0], std::make_tuple((const void*)&objectA, (const void*)&objectB, NxU32(6)));
-    EXPECT_EQ(reached.contacts[1], std::make_tuple((const void*)&objectB, (const void*)&objectA, NxU32(6)));
-    // One side without a game object: nothing.
-    reached.contacts.clear();
-    pair.actors[1] = actor(3, nullptr);
-    physXWrapper.onContactNotify(pair, 2);
-    pair.actors[0] = actor(1, nullptr);
-    pair.actors[1] = actor(3, &objectB);
-    physXWrapper.onContactNotify(pair, 2);
-    EXPECT_TRUE(reached.contacts.empty());
-}
-
 TEST_F(Wrapper, TriggerDispatchOnlyForZones) {
     int record = 0;
     NxActor* zone = actor(6, &record);
@@ -289,84 +210,6 @@ TEST_F(Wrapper, TriggerDispatchOnlyForZones) {
     ASSERT_EQ(reached.triggers.size(), 2u);
     EXPECT_EQ(reached.triggers[0], std::make_tuple((const void*)&record, item, NX_TRIGGER_ON_ENTER));
     EXPECT_EQ(reached.triggers[1], std::make_tuple((const void*)&record, item, NX_TRIGGER_ON_LEAVE));
-}
-
-// The whole path through the real world: a frustum actor as the camera makes
-// it, an item as the import makes it, a trigger zone, and a level actor.
-TEST_F(Wrapper, ReportsFromTheWorldReachTheGameObjects) {
-    NxScene& scene = *physXWrapper.scene;
-    int camera = 0, item = 0, levelMesh = 0, record = 0;
-
-    NxBoxShapeDesc frustumShape;  // stands in for the cooked frustum
-    frustumShape.dimensions = NxVec3(2, 2, 2);
-    frustumShape.shapeFlags = NX_SF_DISABLE_RESPONSE | NX_SF_DISABLE_RAYCASTING;
-    frustumShape.group = 2;
-    NxBodyDesc frustumBody;
-    frustumBody.mass = 1;
-    frustumBody.flags = NX_BF_DISABLE_GRAVITY;
-    NxActorDesc frustumDesc;
-    frustumDesc.shapes.push_back(&frustumShape);
-    frustumDesc.body = &frustumBody;
-    frustumDesc.flags = NX_AF_DISABLE_RESPONSE;
-    frustumDesc.group = 4;
-    frustumDesc.userData = &camera;
-    frustumDesc.globalPose.t = NxVec3(0, 0, 50);
-    NxActor* frustum = scene.createActor(frustumDesc);
-    ASSERT_NE(frustum, nullptr);
-
-    auto meshActor = [&](NxActorGroup group, void* userData, const NxVec3& at) {
-        NxSphereShapeDesc bounding;
-        bounding.radius = 0.9f;
-        bounding.shapeFlags = NX_SF_DISABLE_RESPONSE;
-        bounding.group = 1;
-        bounding.mass = 0;
-        NxBoxShapeDesc solid;
-        solid.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
-        NxBodyDesc body;
-        body.linearDamping = 2;
-        NxActorDesc desc;
-        desc.shapes = {&bounding, &solid};
-        desc.body = &body;
-        desc.density = 1;
-        desc.group = group;
-        desc.userData = userData;
-        desc.globalPose.t = at;
-        NxActor* a = scene.createActor(desc);
-        a->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
-        return a;
-    };
-    NxActor* itemActor = meshActor(3, &item, NxVec3(0, 0, 0));
-    meshActor(0, &levelMesh, NxVec3(1, 0, 0));
-
-    NxBoxShapeDesc zoneShape;
-    zoneShape.dimensions = NxVec3(1, 1, 1);
-    zoneShape.shapeFlags |= NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_LEAVE;
-    zoneShape.group = 5;
-    NxActorDesc zoneDesc;
-    zoneDesc.shapes.push_back(&zoneShape);
-    zoneDesc.group = 6;
-    zoneDesc.userData = &record;
-    zoneDesc.globalPose.t = NxVec3(0, 10, 0);
-    ASSERT_NE(scene.createActor(zoneDesc), nullptr);
-
-    step();
-    EXPECT_TRUE(reached.culled.empty());
-    frustum->setGlobalPosition(NxVec3(0, 0, 0));
-    step();
-    ASSERT_EQ(reached.culled.size(), 1u) << "the level actor (group 0) is never reported";
-    EXPECT_EQ(reached.culled[0], std::make_pair((const void*)&item, false));
-    // The item's bounding sphere reaches into the zone, its box does not: no event.
-    frustum->setGlobalPosition(NxVec3(0, 0, 50));
-    itemActor->setGlobalPosition(NxVec3(0, 8.3f, 0));
-    step(2);
-    ASSERT_EQ(reached.culled.size(), 2u);
-    EXPECT_EQ(reached.culled[1], std::make_pair((const void*)&item, true));
-    EXPECT_TRUE(reached.triggers.empty());
-    itemActor->setLinearVelocity(NxVec3(0, 20, 0));
-    step(20);
-    ASSERT_EQ(reached.triggers.size(), 2u);
-    EXPECT_EQ(reached.triggers[0], std::make_tuple((const void*)&record, itemActor, NX_TRIGGER_ON_ENTER));
-    EXPECT_EQ(reached.triggers[1], std::make_tuple((const void*)&record, itemActor, NX_TRIGGER_ON_LEAVE));
 }
 
 TEST_F(Wrapper, CookedShapesAndCookingFailures) {
