@@ -139,6 +139,7 @@ void NxActor::computeMassProperties() {
 }
 
 void NxActor::moveShape(NxShape* shape) {
+    if (shape->isWheel()) return;  // read from its local pose at every sub-step
     btDiscreteDynamicsWorld& world = scene->impl().world;
     if (shape->object != nullptr) {
         if (dynamic)
@@ -201,6 +202,7 @@ void NxActor::rebuild() {
         std::vector<NxShape*> solid;
         NxU32 groupBits = 0;
         for (NxShape* s : shapes) {
+            if (s->isWheel()) continue;  // no Bullet object: it casts its ray
             if (isSolid(s)) {
                 solid.push_back(s);
                 groupBits |= 1u << s->getGroup();

@@ -4,7 +4,10 @@
 // SDK's visualisation parameters ask (scale NX_VISUALIZATION_SCALE times each
 // part's parameter; nothing at all while the scale is 0):
 //   collision shapes   shape outlines: static 0x8080FF, awake dynamic 0xFFFFFF,
-//                      asleep 0x808080, response-disabled or trigger 0x00FF80
+//                      asleep 0x808080, response-disabled or trigger 0x00FF80;
+//                      a wheel shows its circle and axle in those colours and
+//                      its ray, green down to the ground it touches, red at
+//                      full reach in the air
 //   actor axes         X red, Y green, Z blue lines of one unit from each
 //                      dynamic actor's origin
 //   contact points     red points

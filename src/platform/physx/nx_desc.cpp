@@ -73,10 +73,10 @@ const char* NxActorDesc::validityProblem() const {
     bool massBearing = false;
     for (const NxShapeDesc* s : shapes) {
         if (s == nullptr) return "a shape description is null";
-        if (s->getType() == NX_SHAPE_WHEEL) return "wheel shapes are not supported yet";
         if (!s->isValid()) return "a shape description is invalid";
         if (body != nullptr && s->getType() == NX_SHAPE_MESH)
             return "a triangle mesh shape needs a static actor";
+        if (body == nullptr && s->getType() == NX_SHAPE_WHEEL) return "a wheel shape needs a dynamic actor";
         if (bearsMass(*s)) massBearing = true;
     }
     if (body != nullptr) {

@@ -91,9 +91,8 @@ public:
     NxU32 meshFlags = 0;
 };
 
-// The wheel shape's description (NxWheelShapeDesc, type NX_SHAPE_WHEEL) is
-// added beside these with its shape class; until then createShape and
-// createActor refuse NX_SHAPE_WHEEL with an error.
+// The wheel shape's description, NxWheelShapeDesc, lives with its shape in
+// nx_wheel.h; a wheel needs a dynamic actor.
 
 class NxBodyDesc {
 public:
@@ -127,7 +126,8 @@ public:
 
     void setToDefault() { *this = NxActorDesc(); }
     // The checks, each reported by validityProblem: a finite pose, at least one
-    // shape, every shape valid, a triangle mesh only on a static actor, a body
+    // shape, every shape valid, a triangle mesh only on a static actor, a
+    // wheel only on a dynamic one, a body
     // that is valid and has a positive mass or a positive density with a
     // mass-bearing shape.
     bool isValid() const { return validityProblem() == nullptr; }

@@ -62,12 +62,14 @@ bool childShapesCollide(const btCollisionShape* a, const btCollisionShape* b) {
     return (s0->getActor().getScene().collisionRow(s0->getGroup()) >> s1->getGroup()) & 1u;
 }
 
-void preTick(btDynamicsWorld* world, btScalar) {
+void preTick(btDynamicsWorld* world, btScalar timeStep) {
     auto* impl = static_cast<NxSceneImpl*>(world->getWorldUserInfo());
     for (NxActor* a : impl->dynamicActors) {
         a->clampAngularVelocity();
         a->syncSensors();
     }
+    // Wheels push their actors before Bullet integrates this sub-step.
+    for (NxWheelShape* w : impl->wheels) w->step(timeStep);
 }
 
 }  // namespace
@@ -219,6 +221,14 @@ NxShape* NxScene::makeShape(NxActor* actor, const NxShapeDesc& desc) {
             return nullptr;
         }
         shape = new NxTriangleMeshShape(actor, static_cast<const NxTriangleMeshShapeDesc&>(desc), id);
+        break;
+    case NX_SHAPE_WHEEL:
+        if (!actor->isDynamic()) {
+            REPORT(NXE_INVALID_PARAMETER, "createShape: a wheel shape needs a dynamic actor");
+            return nullptr;
+        }
+        shape = new NxWheelShape(actor, static_cast<const NxWheelShapeDesc&>(desc), id);
+        internal->wheels.push_back(static_cast<NxWheelShape*>(shape));
         break;
     default:
         REPORT(NXE_INVALID_PARAMETER, "createShape: shape type %d is not supported", int(desc.getType()));
@@ -460,6 +470,7 @@ bool NxScene::fetchResults(NxSimulationStatus status, bool block, NxU32* errorSt
 
 void NxScene::publish() {
     for (NxActor* a : internal->dynamicActors) a->publish();
+    for (NxWheelShape* w : internal->wheels) w->publish();
     internal->visContacts.swap(internal->visContactsNext);
     internal->visContactsNext.clear();
     debugRenderable.invalidate();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/physx/nx_scene.h"
+#include "platform/physx/nx_wheel.h"
 
 inline btVector3 toBt(const NxVec3& v) { return btVector3(v.x, v.y, v.z); }
 inline NxVec3 toNx(const btVector3& v) {
@@ -82,6 +83,8 @@ struct NxSceneImpl {
 
     // Dynamic actors, for the per-sub-step work (sensor sync, velocity clamp).
     std::vector<NxActor*> dynamicActors;
+    // Live wheel shapes, stepped in every sub-step after the actors' work.
+    std::vector<NxWheelShape*> wheels;
 
     // Worker thread. The flags change under the mutex; each side spins a
     // moment before it sleeps, since a step is usually asked for or finished

@@ -98,7 +98,9 @@ void addLine(std::vector<NxDebugLine>& lines, const NxVec3& a, const NxVec3& b, 
 }
 
 void outline(std::vector<NxDebugLine>& lines, NxShape* shape, const NxMat34& pose, NxU32 colour) {
-    if (NxSphereShape* s = shape->isSphere()) {
+    if (NxWheelShape* w = shape->isWheel()) {
+        w->debugLines(lines, colour);
+    } else if (NxSphereShape* s = shape->isSphere()) {
         const int segments = 16;
         const NxReal r = s->getRadius();
         for (int axis = 0; axis < 3; ++axis) {

@@ -220,4 +220,6 @@ void NxSceneImpl::forgetShape(NxShape* shape) {
                                          [&](uint64_t k) { return NxU32(k >> 32) == id || NxU32(k) == id; }),
                           triggerOverlaps.end());
     shapesById.erase(id);
+    wheels.erase(std::remove(wheels.begin(), wheels.end(), shape), wheels.end());
+    for (NxWheelShape* w : wheels) w->forgetShape(shape);
 }

@@ -41,6 +41,9 @@ NxConvexShape* NxShape::isConvexMesh() {
 NxTriangleMeshShape* NxShape::isTriangleMesh() {
     return type == NX_SHAPE_MESH ? static_cast<NxTriangleMeshShape*>(this) : nullptr;
 }
+NxWheelShape* NxShape::isWheel() {
+    return type == NX_SHAPE_WHEEL ? static_cast<NxWheelShape*>(this) : nullptr;
+}
 
 bool NxShape::writable() const { return actor->getScene().checkWritable("changing a shape"); }
 

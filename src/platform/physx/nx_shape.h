@@ -19,6 +19,7 @@ class NxSphereShape;
 class NxBoxShape;
 class NxConvexShape;
 class NxTriangleMeshShape;
+class NxWheelShape;
 class btCollisionShape;
 class btCollisionObject;
 
@@ -44,6 +45,7 @@ public:
     NxBoxShape* isBox();
     NxConvexShape* isConvexMesh();
     NxTriangleMeshShape* isTriangleMesh();
+    NxWheelShape* isWheel();
 
     void setLocalPose(const NxMat34& pose);
     void setLocalPosition(const NxVec3& position);
@@ -177,10 +179,6 @@ private:
     NxTriangleMesh* mesh;
 };
 
-// The wheel shape (NxWheelShape, NX_SHAPE_WHEEL) joins these as a subclass of
-// NxShape, with NxWheelShapeDesc beside the other descriptions. Where it plugs
-// in: NxScene::makeShape (the factory, which refuses NX_SHAPE_WHEEL today),
-// NxActorDesc::validityProblem (which refuses it in descriptions), the
-// actor's rebuild (a wheel is neither part of the body nor a collision object
-// of its own: it casts its suspension ray), and the scene's pre-sub-step hook
-// in nx_scene.cpp, where per-step wheel forces belong.
+// The wheel shape (NxWheelShape, NX_SHAPE_WHEEL, nx_wheel.h) is a shape of a
+// dynamic actor with no Bullet object: it is neither part of the body nor a
+// collision object of its own, and acts through its ray in every sub-step.

@@ -1,0 +1,2 @@
+// Layer-level tests of the wheel shape.
+#include "wheel_rig.h"
