@@ -72,7 +72,9 @@ TEST_F(TireDrive, OneBrakingStepHoldsTheWheelAndStopsTheTire) {
         step(Pedal::None);  // released: the brake stays on
         ++stepsToStop;
         if (wheelStopped < 0 && wheel->getAxleSpeed() == 0.0f) wheelStopped = stepsToStop;
-        if (wheelStopped >= 0) EXPECT_EQ(wheel->getAxleSpeed(), 0.0f) << "the brake holds the wheel";
+        if (wheelStopped >= 0) {
+            EXPECT_EQ(wheel->getAxleSpeed(), 0.0f) << "the brake holds the wheel";
+        }
     }
     EXPECT_GE(wheelStopped, 0);
     EXPECT_LE(wheelStopped, 10);

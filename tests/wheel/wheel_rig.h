@@ -191,6 +191,14 @@ protected:
         ASSERT_LT(v.magnitude(), 100.0f);
         maxSpeed = std::max(maxSpeed, v.magnitude());
     }
+    // Steps without the game's driving rules: the wheel keeps what it is given.
+    void plainSteps(int count) {
+        for (int i = 0; i < count; ++i) {
+            scene->simulate(0.02f);
+            scene->flushStream();
+            ASSERT_TRUE(scene->fetchResults(NX_RIGID_BODY_FINISHED, true));
+        }
+    }
     void steps(int count, Pedal pedal = Pedal::None, int steering = 0) {
         for (int i = 0; i < count && !HasFatalFailure(); ++i) step(pedal, steering);
     }

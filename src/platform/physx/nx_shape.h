@@ -6,7 +6,8 @@
 //
 // A shape whose actor is static, a trigger shape, and a response-disabled
 // shape of a dynamic actor each become a Bullet collision object of their own;
-// the other shapes of a dynamic actor make up its rigid body.
+// the other shapes of a dynamic actor make up its rigid body, except wheel
+// shapes, which have no Bullet object at all (see the end of this file).
 
 #include <memory>
 
