@@ -141,6 +141,37 @@ TEST_F(WheelShape, ContactHoldsTheCentreOneRadiusUpAndReportsTheGround) {
     EXPECT_TRUE(output.errors.empty());
 }
 
+TEST_F(WheelShape, SuspensionSpringCarriesTheLoadWithinItsTravel) {
+    floor();
+    NxSphereShapeDesc ball;
+    ball.radius = 0.2f;
+    ball.group = 1;  // touches nothing: only the wheel holds it up
+    NxWheelShapeDesc w;
+    w.localPose.M = NxMat33(NxVec3(1, 0, 0), NxVec3(0, 0, -1), NxVec3(0, 1, 0));  // its −Y points down
+    w.radius = 0.5f;
+    w.suspensionTravel = 0.5f;
+    w.suspension.spring = 400;
+    w.suspension.damper = 30;
+    w.suspension.targetValue = 0.1f;
+    NxBodyDesc body;
+    NxActorDesc desc;
+    desc.shapes = {&ball, &w};
+    desc.body = &body;
+    desc.density = 50;  // 1.68: the spring gives way by 0.08
+    desc.globalPose.t = NxVec3(0, 0, 1.2f);
+    NxActor* a = scene->createActor(desc);
+    ASSERT_NE(a, nullptr);
+    a->raiseBodyFlag(NX_BF_FROZEN_ROT);
+    plainSteps(150);
+    // At rest the spring holds the weight: compression − target = m·g / spring.
+    const NxReal compression = a->getMass() * 20 / 400 + 0.1f * 0.5f;
+    EXPECT_NEAR(a->getGlobalPosition().z, 1.0f - compression, 0.01f);
+    NxWheelContactData data;
+    ASSERT_NE(a->getShapes()[1]->isWheel()->getContact(data), nullptr);
+    EXPECT_NEAR(data.contactForce, a->getMass() * 20, 0.05f * a->getMass() * 20);
+    EXPECT_NEAR(a->getLinearVelocity().magnitude(), 0.0f, 0.01f);
+}
+
 TEST_F(WheelShape, IgnoresGroundItMayNotCollideWithAndSensors) {
     // A floor in shape group 3, which the wheel's group 0 does not collide
     // with, and a trigger slab above it: the tire falls through both.
