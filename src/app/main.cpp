@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "engine/ge_node.h"
+#include "engine/light.h"
 #include "engine/texture.h"
 #include "physics/physx_debug_renderer.h"
 #include "physics/physx_wrapper.h"
@@ -60,8 +61,7 @@ bool startUp() {
     if (!physXWrapper.init()) return false;
 
     setFixedGlState();
-    const GLfloat ambient[4] = {0.05f, 0.05f, 0.05f, 1.0f};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    setAmbientLight(0.05f, 0.05f, 0.05f);
 
     root.push_back(&hud);
 

@@ -2,6 +2,7 @@
 
 #include "app/game_clock.h"
 #include "engine/ge_node.h"
+#include "engine/ge_sorted_branch.h"
 #include "physics/physx_wrapper.h"
 
 bool running = true;
@@ -9,6 +10,8 @@ bool running = true;
 void stepWorld() {
     // Collect the step in flight; the contact and trigger reports run in here.
     physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    // The transparent actors enter again, in this step's order, during the update walk.
+    sortedBranch.clear();
     if (clockRunning) {
         clockNow = readCounter();
         writeClockText();
