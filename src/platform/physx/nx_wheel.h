@@ -11,7 +11,9 @@
 // The wheel's model, where the game leaves the choice:
 // - Frame: the wheel rolls about its local X (the axle), its local Z turned by
 //   the steer angle about its local Y is forward. A positive axle speed rolls
-//   the wheel towards +forward; a negative motor torque drives it backwards.
+//   the wheel towards +forward; a negative motor torque drives it towards
+//   −forward, which is ahead for the game's vehicle (its wheel's forward is
+//   the actor's −Y, its heading the actor's +Y).
 // - Spin: inverseWheelMass is the inverse of the wheel's moment of inertia
 //   about its axle. The motor and brake torques and the tire's reaction turn
 //   it. The motor's torque falls off linearly with the wheel's speed in the
@@ -24,9 +26,10 @@
 // - Tire: slip is measured in units per second: longitudinal slip is the
 //   ground speed of the tread along forward (the contact's speed minus the
 //   wheel's surface speed), lateral slip the contact's speed along the axle.
-//   Each tire function maps |slip| to a grip per unit of load: curve × stiffnessFactor ×
-//   kGripPerStiffness, so the default functions grip with three times the
-//   wheel's load at the extremum and one and a half times when sliding.
+//   Each tire function maps |slip| to a grip per unit of load, curve ×
+//   stiffnessFactor × kGripPerStiffness: the default functions grip with
+//   three times the wheel's load at the extremum and one and a half times
+//   when sliding.
 // - Solver: in each sub-step, before Bullet integrates, the ground contact, the
 //   brake and both tire directions are solved together as impulses over the
 //   actor, the wheel's spin and a dynamic ground body. Each tire impulse is
