@@ -81,11 +81,7 @@ void BM_StepLayer(benchmark::State& state) {
     for (auto _ : state) {
         if (step == kSteps) {
             state.PauseTiming();
-            if (physXWrapper.sdk) {
-                physXWrapper.cooking->NxCloseCooking();
-                physXWrapper.sdk->releaseScene(*physXWrapper.scene);
-                physXWrapper.sdk->release();
-            }
+            physXWrapper.release();
             if (!physXWrapper.init()) {
                 state.SkipWithError("physics did not start");
                 return;
@@ -144,12 +140,7 @@ void BM_StepLayer(benchmark::State& state) {
     }
     state.counters["asleep_at_end"] = asleep;
     if (bulletMedian > 0) state.counters["ratio_to_bullet"] = layerMedian / bulletMedian;
-    physXWrapper.cooking->NxCloseCooking();
-    physXWrapper.sdk->releaseScene(*physXWrapper.scene);
-    physXWrapper.sdk->release();
-    physXWrapper.sdk = nullptr;
-    physXWrapper.scene = nullptr;
-    physXWrapper.cooking = nullptr;
+    physXWrapper.release();
 }
 
 // The same world in plain Bullet.

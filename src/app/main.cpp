@@ -96,14 +96,7 @@ void shutDown() {
 // Releases whatever exists; start-up failures enter here directly.
 void shutDownTail() {
     // A step still in flight is not collected: releasing the scene waits for it.
-    if (physXWrapper.sdk != nullptr) {
-        if (physXWrapper.cooking != nullptr) physXWrapper.cooking->NxCloseCooking();
-        if (physXWrapper.scene != nullptr) physXWrapper.sdk->releaseScene(*physXWrapper.scene);
-        physXWrapper.sdk->release();
-        physXWrapper.scene = nullptr;
-        physXWrapper.cooking = nullptr;
-        physXWrapper.sdk = nullptr;
-    }
+    physXWrapper.release();
     if (window != nullptr) {
         delete window;
         window = nullptr;

@@ -45,6 +45,17 @@ constexpr CollisionFlag kCollisionFlags[] = {
 
 }  // namespace
 
+void PhysXWrapper::release() {
+    if (sdk != nullptr) {
+        if (cooking != nullptr) cooking->NxCloseCooking();
+        if (scene != nullptr) sdk->releaseScene(*scene);
+        sdk->release();
+    }
+    cooking = nullptr;
+    scene = nullptr;
+    sdk = nullptr;
+}
+
 bool PhysXWrapper::init() {
     sdk = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, nullptr, this, NxPhysicsSDKDesc());
     if (sdk == nullptr) {

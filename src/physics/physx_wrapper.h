@@ -24,6 +24,10 @@ public:
     // Starts SDK, cooking library and scene and configures them; false after
     // printing why. Releases nothing on failure: the shutdown does.
     bool init();
+    // The shutdown's release of what init made: closes the cooking library and
+    // releases the scene (waiting for a step still in flight) and the SDK, each
+    // only when it exists, and clears the pointers, so init may run again.
+    void release();
     // Stores the unit direction and gives the scene gravity 20 times it.
     void setGravity(NxVec3 direction);
 

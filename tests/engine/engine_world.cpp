@@ -21,14 +21,7 @@ void EngineWorld::SetUp() {
 void EngineWorld::TearDown() {
     sortedBranch.clear();
     // The shutdown tail's releases, then the state before main.
-    if (physXWrapper.sdk != nullptr) {
-        if (physXWrapper.cooking != nullptr) physXWrapper.cooking->NxCloseCooking();
-        if (physXWrapper.scene != nullptr) physXWrapper.sdk->releaseScene(*physXWrapper.scene);
-        physXWrapper.sdk->release();
-    }
-    physXWrapper.sdk = nullptr;
-    physXWrapper.cooking = nullptr;
-    physXWrapper.scene = nullptr;
+    physXWrapper.release();
     physXWrapper.gravityDirection = NxVec3();
     GlWindowTest::TearDown();
 }

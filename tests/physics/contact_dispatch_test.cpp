@@ -77,14 +77,7 @@ protected:
     }
     void TearDown() override {
         actors.clear();   // they release their physics actors through the scene
-        if (physXWrapper.sdk != nullptr) {
-            if (physXWrapper.cooking != nullptr) physXWrapper.cooking->NxCloseCooking();
-            if (physXWrapper.scene != nullptr) physXWrapper.sdk->releaseScene(*physXWrapper.scene);
-            physXWrapper.sdk->release();
-        }
-        physXWrapper.sdk = nullptr;
-        physXWrapper.cooking = nullptr;
-        physXWrapper.scene = nullptr;
+        physXWrapper.release();
         physXWrapper.gravityDirection = NxVec3();
         contactTargets = ContactTargets();
         lights.clear();

@@ -32,14 +32,7 @@ void installRecordingTargets() {
 
 // The shutdown tail's releases, then the state before main.
 void shutDownPhysics() {
-    if (physXWrapper.sdk != nullptr) {
-        if (physXWrapper.cooking != nullptr) physXWrapper.cooking->NxCloseCooking();
-        if (physXWrapper.scene != nullptr) physXWrapper.sdk->releaseScene(*physXWrapper.scene);
-        physXWrapper.sdk->release();
-    }
-    physXWrapper.sdk = nullptr;
-    physXWrapper.cooking = nullptr;
-    physXWrapper.scene = nullptr;
+    physXWrapper.release();
     physXWrapper.gravityDirection = NxVec3();
     contactTargets = ContactTargets();
 }
