@@ -1,0 +1,80 @@
+// Kuvo's Phong shader, fragment stage: per-pixel lighting from the
+// fixed-function light, material and light-model state.
+//
+// "lightNumber" names the pass being drawn:
+//   -2      the ambient pass: global ambient x material ambient, no light;
+//   0 to 7  the additive pass of that one OpenGL light: its diffuse and
+//           specular only (the ambient pass already gave the ambient);
+//   -1      every light of the frame plus the global ambient.
+// GLSL cannot see which fixed-function lights are enabled, so for -1 every
+// light 0 to 7 whose diffuse and specular are both black is skipped: the
+// game's light code must leave a light that takes no part black.
+//
+// Meshes without a texture bind texture 0, which has no image; sampling it
+// gives opaque black where fixed function ignores the texture, so such a mesh
+// is modulated by white instead. Drivers differ in what they report for it:
+// some give size 0, Mesa stands a 1x1 opaque black texture in for it. A real
+// 1x1 opaque black texture therefore also counts as no texture (it would make
+// its mesh plain black anyway); the sure cure is for untextured meshes to bind
+// a 1x1 white texture.
+#version 130
+
+uniform int lightNumber;
+uniform sampler2D diffuseTexture;   // texture unit 0
+
+in vec3 eyePosition;
+in vec3 eyeNormal;
+in vec2 texCoord;
+
+// Diffuse plus specular of one light, attenuated; Blinn's half vector, so
+// the material's shininess means what it does in fixed function.
+vec3 lightContribution(int i, vec3 normal, vec3 toEye) {
+    vec4 lightPosition = gl_LightSource[i].position;   // eye space
+    // w = 0 is a direction (no attenuation); our lights are points (w = 1).
+    vec3 toLight = lightPosition.xyz - eyePosition * lightPosition.w;
+    float distance = length(toLight);
+    toLight = distance > 0.0 ? toLight / distance : normal;
+    float attenuation = 1.0;
+    if (lightPosition.w != 0.0) {
+        attenuation = 1.0 / max(gl_LightSource[i].constantAttenuation +
+                                gl_LightSource[i].linearAttenuation * distance +
+                                gl_LightSource[i].quadraticAttenuation * distance * distance,
+                                1e-6);
+    }
+    float lambert = max(dot(normal, toLight), 0.0);
+    vec3 color = gl_LightSource[i].diffuse.rgb * gl_FrontMaterial.diffuse.rgb * lambert;
+    if (lambert > 0.0) {
+        vec3 halfway = normalize(toLight + toEye);
+        float highlight = pow(max(dot(normal, halfway), 0.0), gl_FrontMaterial.shininess);
+        color += gl_LightSource[i].specular.rgb * gl_FrontMaterial.specular.rgb * highlight;
+    }
+    return color * attenuation;
+}
+
+vec3 globalAmbient() {
+    return gl_LightModel.ambient.rgb * gl_FrontMaterial.ambient.rgb;
+}
+
+void main() {
+    vec3 normal = normalize(eyeNormal);
+    vec3 toEye = length(eyePosition) > 0.0 ? normalize(-eyePosition) : vec3(0.0, 0.0, 1.0);
+
+    vec3 lit;
+    if (lightNumber == -2) {
+        lit = globalAmbient();
+    } else if (lightNumber >= 0 && lightNumber < 8) {
+        lit = lightContribution(lightNumber, normal, toEye);
+    } else {
+        lit = globalAmbient();
+        for (int i = 0; i < 8; ++i) {
+            if (gl_LightSource[i].diffuse.rgb == vec3(0.0) && gl_LightSource[i].specular.rgb == vec3(0.0)) continue;
+            lit += lightContribution(i, normal, toEye);
+        }
+    }
+
+    vec4 texel = texture(diffuseTexture, texCoord);
+    ivec2 size = textureSize(diffuseTexture, 0);
+    if (size.x == 0 || (size == ivec2(1, 1) && texel == vec4(0.0, 0.0, 0.0, 1.0))) texel = vec4(1.0);
+    // Lit colour clamped before the texture, as fixed function does.
+    gl_FragColor = vec4(clamp(lit, 0.0, 1.0), gl_FrontMaterial.diffuse.a) * texel;
+}
