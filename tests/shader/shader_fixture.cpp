@@ -1,0 +1,178 @@
+#include "shader_fixture.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/settings.h"
+
+GLFWwindow* ShaderTest::window = nullptr;
+GLuint ShaderTest::framebuffer = 0;
+
+// The window is never closed: closing the last context unloads Mesa's driver,
+// after which the leak checker can no longer name its lasting allocations.
+void ShaderTest::SetUpTestSuite() {
+    if (window != nullptr) return;
+    ASSERT_TRUE(glfwInit()) << "needs an X display";
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    window = glfwCreateWindow(SIZE, SIZE, "Kuvo shader test", nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    glfwMakeContextCurrent(window);
+    ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
+    ASSERT_TRUE(GLEW_VERSION_3_0) << "needs shaders and framebuffer objects";
+
+    GLuint color = 0, depth = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, SIZE, SIZE);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, SIZE, SIZE);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+}
+
+void ShaderTest::SetUp() {
+    ASSERT_NE(window, nullptr);
+    previous_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/kuvo-shader-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directory(dir_ / "shader");
+    const std::filesystem::path data = std::filesystem::path(KUVO_SOURCE_DIR) / "data";
+    std::filesystem::copy_file(data / VERT_PATH, dir_ / VERT_PATH);
+    std::filesystem::copy_file(data / FRAG_PATH, dir_ / FRAG_PATH);
+    std::filesystem::current_path(dir_);
+
+    settings = Settings{};
+    settings.flags = DEFAULT_FLAGS | FLAG_CUSTOM_SHADER;
+    shaderProgramStack.clear();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, SIZE, SIZE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glUseProgram(0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2.0, 2.0, -2.0, 2.0, 1.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glShadeModel(GL_SMOOTH);
+    resetLighting();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void ShaderTest::TearDown() {
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glUseProgram(0);
+    shaderProgramStack.clear();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+}
+
+void ShaderTest::writeFile(const char* path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::unique_ptr<GeBranchShader> ShaderTest::buildBranch(std::string* console) {
+    ::testing::internal::CaptureStdout();
+    auto branch = std::make_unique<GeBranchShader>();
+    *console = ::testing::internal::GetCapturedStdout();
+    return branch;
+}
+
+void ShaderTest::releaseBranch(const GeBranchShader& branch) {
+    if (branch.program == 0) return;
+    GLuint shaders[2] = {0, 0};
+    GLsizei count = 0;
+    glGetAttachedShaders(branch.program, 2, &count, shaders);
+    glDeleteProgram(branch.program);
+    for (GLsizei i = 0; i < count; ++i) glDeleteShader(shaders[i]);
+}
+
+void ShaderTest::resetLighting() {
+    for (int i = 0; i < 8; ++i) {
+        setLight(i, {0, 0, 0}, {0, 0, 0, 1}, 0.0f);
+        glDisable(GL_LIGHT0 + i);
+    }
+    setGlobalAmbient({0, 0, 0});
+    setMaterial({0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, 0.0f);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void ShaderTest::setLight(int index, std::array<float, 3> color, std::array<float, 4> position,
+                          float quadratic) {
+    const GLenum light = GL_LIGHT0 + index;
+    const float rgba[4] = {color[0], color[1], color[2], 1.0f};
+    const float black[4] = {0, 0, 0, 1};
+    glLightfv(light, GL_AMBIENT, black);
+    glLightfv(light, GL_DIFFUSE, rgba);
+    glLightfv(light, GL_SPECULAR, rgba);
+    // Under the identity modelview matrix: eye space.
+    glLightfv(light, GL_POSITION, position.data());
+    glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
+    glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
+    glLightf(light, GL_QUADRATIC_ATTENUATION, quadratic);
+}
+
+void ShaderTest::setMaterial(std::array<float, 4> ambient, std::array<float, 4> diffuse,
+                             std::array<float, 4> specular, float shininess) {
+    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient.data());
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse.data());
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular.data());
+    glMaterialf(GL_FRONT, GL_SHININESS, shininess);
+}
+
+void ShaderTest::setGlobalAmbient(std::array<float, 3> color) {
+    const float rgba[4] = {color[0], color[1], color[2], 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, rgba);
+}
+
+void ShaderTest::drawQuad() {
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    glTexCoord2f(0, 0);
+    glVertex3f(-1, -1, -5);
+    glTexCoord2f(1, 0);
+    glVertex3f(1, -1, -5);
+    glTexCoord2f(1, 1);
+    glVertex3f(1, 1, -5);
+    glTexCoord2f(0, 1);
+    glVertex3f(-1, 1, -5);
+    glEnd();
+}
+
+std::array<float, 4> ShaderTest::centrePixel() {
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    glReadPixels(SIZE / 2, SIZE / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
+}
+
+GLint ShaderTest::currentProgram() {
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return program;
+}
+
+void expectColor(const std::array<float, 4>& actual, const std::array<float, 4>& expected,
+                 const char* what) {
+    static const char* const names[4] = {"red", "green", "blue", "alpha"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(actual[i], expected[i], 2.5f / 255.0f) << what << ", " << names[i];
+    }
+}
