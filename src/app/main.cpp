@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "app/app_objects.h"
 #include "app/game_clock.h"
 #include "app/hud_texts.h"
 #include "app/input.h"
@@ -61,9 +62,12 @@ bool startUp() {
     if (!physXWrapper.init()) return false;
 
     setFixedGlState();
+    // Compiled whatever the shader flag says, so F11 can switch to it later.
+    shaderBranch = new GeBranchShader();
     setAmbientLight(0.05f, 0.05f, 0.05f);
 
     root.push_back(&hud);
+    shaderBranch->push_back(&world);
 
     // The physics debug view starts hidden; F10 shows it.
     debugRenderer.visible = 0;

@@ -1,0 +1,3 @@
+#include "app/app_objects.h"
+
+GeBranchShader* shaderBranch = nullptr;
