@@ -39,6 +39,14 @@ void setFixedGlState() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Texture and glyph rows are byte-aligned.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The Phong shader cannot see which lights are enabled and skips the black
+    // ones; OpenGL's first light starts white, so every light starts black
+    // until the level's lights give them their colours.
+    const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (GLenum light = GL_LIGHT0; light <= GL_LIGHT7; ++light) {
+        glLightfv(light, GL_DIFFUSE, black);
+        glLightfv(light, GL_SPECULAR, black);
+    }
 }
 
 // Returns false when start-up failed; the message has been printed.
