@@ -1,8 +1,7 @@
 #include "engine/ge_sorted_branch.h"
 
 #include "engine/ge_actor.h"
-
-NxVec3 cameraEyePosition;
+#include "engine/ge_camera.h"
 
 GeSortedBranch::~GeSortedBranch() { clear(); }
 
@@ -13,9 +12,10 @@ void GeSortedBranch::render() {
 void GeSortedBranch::insert(GeBlendableMesh* mesh) {
     GeMeshProxy* proxy = new GeMeshProxy{0.0f, mesh};
     const NxVec3 position = mesh->actor->getGlobalPosition();
-    const float dx = position.x - cameraEyePosition.x;
-    const float dy = position.y - cameraEyePosition.y;
-    const float dz = position.z - cameraEyePosition.z;
+    const NxVec3& eye = camera->eyePosition;
+    const float dx = position.x - eye.x;
+    const float dy = position.y - eye.y;
+    const float dz = position.z - eye.z;
     proxy->distanceSquared = dx * dx + dy * dy + dz * dz;
 
     auto place = begin();

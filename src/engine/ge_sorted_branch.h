@@ -13,12 +13,6 @@
 
 class GeBlendableMesh;
 
-// The camera's eye in world space for the current physics step. The follow
-// camera writes it in its updateSelf, before the walk reaches the world
-// branch and so before any insertion of that step; insertions measure their
-// distances from it. (0, 0, 0) until the camera first writes it.
-extern NxVec3 cameraEyePosition;
-
 struct GeMeshProxy {
     float distanceSquared;   // from the mesh's physics actor to the eye, at insertion
     GeBlendableMesh* mesh;   // not owned
@@ -41,7 +35,9 @@ public:
 
     // A new proxy for mesh, placed before the first proxy that is not farther
     // away: among equal distances the newest comes first, and a NaN distance
-    // goes to the end.
+    // goes to the end. Distances are measured from `camera->eyePosition`,
+    // which the camera's updateSelf writes before the update walk reaches any
+    // actor of that step; the camera must exist.
     void insert(GeBlendableMesh* mesh);
     // Deletes every proxy.
     void clear();

@@ -15,15 +15,30 @@ void EngineWorld::SetUp() {
     ASSERT_TRUE(started);
     nextLightId = GL_LIGHT0;
     lightList.clear();
-    cameraEyePosition = NxVec3();
 }
 
 void EngineWorld::TearDown() {
     sortedBranch.clear();
+    delete camera;
+    camera = nullptr;
     // The shutdown tail's releases, then the state before main.
     physXWrapper.release();
     physXWrapper.gravityDirection = NxVec3();
     GlWindowTest::TearDown();
+}
+
+GeCamera* EngineWorld::useCamera() {
+    if (camera != nullptr) return camera;
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    camera = new GeCamera(35.0f, settings.aspect, 6.0f, 600.0f);
+    camera->frustumActor->setGlobalPosition(NxVec3(0, 0, 100000));
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection);
+    glMatrixMode(mode);
+    return camera;
 }
 
 void EngineWorld::step(int count) {

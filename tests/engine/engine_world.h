@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/ge_actor.h"
+#include "engine/ge_camera.h"
 #include "gl_window.h"
 #include "mesh_fixtures.h"
 #include "physics/physx_wrapper.h"
@@ -18,6 +19,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The game's camera (`camera`), made on first use and deleted by TearDown,
+    // its frustum actor parked far from every test actor so that it culls
+    // nothing; the projection matrix is left as it was.
+    GeCamera* useCamera();
     // One physics step of 0.02 s, collected at once.
     void step(int count = 1);
     // A box actor of half size `half` at position; dynamic ones without gravity.

@@ -134,10 +134,11 @@ TEST_P(SortedInsertion, OrdersFarthestFirst) {
     const SortCase& c = GetParam();
     std::vector<std::unique_ptr<GeBlendableMesh>> meshes;
     GeSortedBranch sorted;
+    GeCamera* eye = useCamera();
     for (const Insertion& insertion : c.insertions) {
         meshes.push_back(std::make_unique<GeBlendableMesh>(
             cubeData(), boxActor(NxVec3(insertion.x, 0, 0), false)));
-        cameraEyePosition = NxVec3(insertion.eyeX, 0, 0);
+        eye->eyePosition = NxVec3(insertion.eyeX, 0, 0);
         sorted.insert(meshes.back().get());
     }
     std::vector<int> order;
@@ -158,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SortedInsertion, ::testing::ValuesIn(SORT_CASES)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneGraph, ClearDeletesTheProxiesOnly) {
+    useCamera();
     GeBlendableMesh mesh(cubeData(), boxActor(NxVec3(1, 0, 0), false));
     GeSortedBranch sorted;
     sorted.insert(&mesh);
@@ -178,6 +180,7 @@ protected:
     void SetUp() override {
         EngineWorld::SetUp();
         viewFromAbove();
+        useCamera();
         settings.flags &= ~FLAG_FRUSTUM_CULLING;
         transparent = std::make_unique<GeBlendableMesh>(cubeData(), boxActor(NxVec3(0, 0, 0), false));
         opaque = std::make_unique<GeActor>(cubeData(), boxActor(NxVec3(2, 0, 0), false));
