@@ -1,8 +1,13 @@
 // What the constructor sets up and what enter loads: the projection, the
 // view transform read back from OpenGL, the eye position and the frustum actor.
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "../engine/mesh_fixtures.h"
 #include "camera_fixture.h"
+#include "engine/ge_mesh.h"
 #include "platform/glfw/glfw2.h"
 
 namespace {
@@ -153,6 +158,73 @@ TEST_F(CameraView, FrustumActorTurnsWithTheView) {
     NxVec3 toTarget = NxVec3(2, 2, 2) - cam->eyePosition;
     toTarget.normalize();
     expectNear(global.M * NxVec3(0, 0, -1), toTarget, 1e-5f, "looking at the target");
+}
+
+}  // namespace
+
+namespace {
+
+// The camera's children drawn through it: a box at the target lands in the
+// middle of the picture, one behind the eye nowhere.
+TEST_F(CameraView, ChildrenAreDrawnAsSeenFromTheEye) {
+    const NxVec3 target(20, -7, 3);
+    placeTarget(target);
+    cam->updateSelf();
+    const NxVec3 behind = cam->eyePosition + (cam->eyePosition - target);
+    auto box = [](const NxVec3& c) {
+        return new GeMesh(newMeshData(boxMesh(c.x - 0.5, c.y - 0.5, c.z - 0.5, c.x + 0.5, c.y + 0.5, c.z + 0.5)));
+    };
+    GeMesh* seen = box(target);
+    GeMesh* hidden = box(behind);
+
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    auto litPixels = [&](GeMesh* child) {
+        cam->clear();
+        cam->push_back(child);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        cam->render();
+        std::vector<uint8_t> rgba(4 * WIDTH * HEIGHT);
+        glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int lit = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 0;
+        const size_t centre = 4 * (static_cast<size_t>(HEIGHT / 2) * WIDTH + WIDTH / 2);
+        return std::make_pair(lit, rgba[centre] > 0);
+    };
+    const auto front = litPixels(seen);
+    EXPECT_TRUE(front.second) << "the target is at the centre of the view";
+    EXPECT_GT(front.first, 100);
+    EXPECT_LT(front.first, WIDTH * HEIGHT / 4) << "a unit box six units away is small";
+    EXPECT_EQ(litPixels(hidden).first, 0);
+    cam->clear();
+    delete seen;
+    delete hidden;
+}
+
+}  // namespace
+
+namespace {
+
+// Without a cooking library the frustum cannot be made: the camera then has
+// no frustum actor (nothing is culled in or lit), but still follows and draws.
+TEST_F(CameraView, WithoutAFrustumTheCameraStillWorks) {
+    physXWrapper.cooking->NxCloseCooking();
+    const NxU32 actorsBefore = physXWrapper.scene->getNbActors();
+    GeCamera bare(35.0f, ASPECT, 6.0f, 600.0f);
+    EXPECT_EQ(bare.frustumActor, nullptr);
+    EXPECT_EQ(bare.frustumShape, nullptr);
+    EXPECT_EQ(physXWrapper.scene->getNbActors(), actorsBefore);
+    bare.updateSelf();
+    EXPECT_EQ(bare.distance, 6.0f);
+    EXPECT_NEAR(bare.eyePosition.y, -6.0f * std::cos(0.3f), 1e-5f);
+    EXPECT_NEAR(bare.eyePosition.z, 6.0f * std::sin(0.3f), 1e-5f);
+    bare.enter();
+    float view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    EXPECT_NEAR(transform(view, bare.eyePosition).magnitude(), 0.0f, 1e-4f);
 }
 
 }  // namespace
