@@ -19,7 +19,7 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kMinPitch = -1.2566371f;   // -72 degrees: the eye below the target
 constexpr float kMaxPitch = 0.9424778f;    // 54 degrees: looking down on the target
 constexpr int kWheelLimit = 50;            // clicks either way
-constexpr float kZoomPerClick = 0.06f;
+constexpr double kZoomPerClick = 0.06;
 constexpr float kMinDistance = 2.0f;
 constexpr NxActorGroup kFrustumActorGroup = 4;
 constexpr NxCollisionGroup kFrustumShapeGroup = 2;
@@ -178,7 +178,7 @@ void GeCamera::updateSelf() {
         wheel = -kWheelLimit;
     }
     // Restarted every step: the zoom closes a sixteenth of its gap per step.
-    zoomInterpolator->setTarget(static_cast<float>(wheel) * kZoomPerClick);
+    zoomInterpolator->setTarget(static_cast<float>(wheel * kZoomPerClick));
 
     orientationInterpolator->step();
     yawInterpolator->step();
