@@ -14,6 +14,7 @@
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/window.h"
+#include "engine/ge_camera.h"
 #include "engine/ge_node.h"
 #include "engine/light.h"
 #include "engine/texture.h"
@@ -73,13 +74,20 @@ bool startUp() {
     // Compiled whatever the shader flag says, so F11 can switch to it later.
     shaderBranch = new GeBranchShader();
     setAmbientLight(0.05f, 0.05f, 0.05f);
+    // Sets the projection once and makes the frustum actor, so it needs the
+    // window and the physics world.
+    camera = new GeCamera(35.0f, settings.aspect, 6.0f, 600.0f);
 
     root.push_back(&hud);
+    root.push_back(camera);
+    camera->push_back(shaderBranch);
     shaderBranch->push_back(&world);
 
     // The physics debug view starts hidden; F10 shows it.
     debugRenderer.visible = 0;
     debugRenderer.renderable = physXWrapper.scene->getDebugRenderable();
+    camera->push_back(&debugRenderer);
+    mouseCamera = camera;
 
     glfw2::setKeyCallback(onKey);
     glfw2::disable(glfw2::MOUSE_CURSOR);
@@ -103,6 +111,10 @@ void shutDown() {
     glfw2::setMouseButtonCallback(nullptr);
     releaseTextures();
     deleteHudTexts();
+    // Its frustum actor goes back to the scene, which still exists.
+    delete camera;
+    camera = nullptr;
+    mouseCamera = nullptr;
 }
 
 // Releases whatever exists; start-up failures enter here directly.
