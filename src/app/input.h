@@ -1,7 +1,18 @@
 #pragma once
 // The keyboard and mouse callbacks, installed by start-up once the scene is
 // built and removed at shutdown. They run inside the buffer swap at the end of
-// each frame. The driving keys are not handled here: the vehicle polls them.
+// each frame, while the physics scene may be simulating, so they change only
+// settings, render state, the camera's angles and flags. The driving keys are
+// not handled here: the vehicle polls them in its per-step update.
 
 // The key callback: acts on presses only, never on releases.
 void onKey(int key, int action);
+
+// The pointer callback: mouse look at 400 pixels per radian, with the pointer
+// held within 40 pixels of the window centre.
+void onMouseMove(int x, int y);
+
+// Mouse-look state between pointer events.
+extern bool mouseArmed;
+extern int lastX;
+extern int lastY;

@@ -90,7 +90,9 @@ bool startUp() {
     mouseCamera = camera;
 
     glfw2::setKeyCallback(onKey);
+    // The pointer is hidden and held by the window.
     glfw2::disable(glfw2::MOUSE_CURSOR);
+    glfw2::setMousePosCallback(onMouseMove);
 
     resetHudTexts();
     createHudTexts();

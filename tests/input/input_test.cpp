@@ -1,0 +1,222 @@
+// The key and pointer callbacks against the game's real objects: the HUD
+// texts (for the messages), the follow camera (for mouse look), lights, the
+// debug view and the settings.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/game_clock.h"
+#include "app/hud_texts.h"
+#include "app/input.h"
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "engine/ge_camera.h"
+#include "engine/light.h"
+#include "physics/physx_debug_renderer.h"
+#include "physics/physx_wrapper.h"
+#include "platform/glfw/glfw2.h"
+
+namespace {
+
+class Input : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // One window for the program: closing the last context unloads Mesa.
+        if (glfw2::windowOpen()) return;
+        ASSERT_TRUE(glfw2::init()) << "needs an X display";
+        ASSERT_TRUE(glfw2::openWindow(400, 300, 0, 0, 0, 0, 16, 16, glfw2::WINDOW));
+        ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
+    }
+
+    void SetUp() override {
+        settings = Settings{};
+        settings.flags = DEFAULT_FLAGS;
+        settings.mipmapMode = 2;
+        settings.width = 400;
+        settings.height = 300;
+        settings.aspect = 400.0f / 300.0f;
+        settings.halfWidth = 200;
+        settings.halfHeight = 150;
+        testing::internal::CaptureStdout();
+        bool started = physXWrapper.init();
+        resetHudTexts();
+        createHudTexts();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started);
+        camera = new GeCamera(35.0f, settings.aspect, 6.0f, 600.0f);
+        mouseCamera = camera;
+        running = true;
+        debugRenderer.visible = 0;
+        mouseArmed = false;
+        nextLightId = GL_LIGHT0;
+        lightList.clear();
+    }
+
+    void TearDown() override {
+        hud.clear();
+        deleteHudTexts();
+        delete clockText;
+        delete itemsText;
+        clockText = itemsText = nullptr;
+        for (Light* light : lightList) delete light;
+        lightList.clear();
+        delete camera;
+        camera = mouseCamera = nullptr;
+        physXWrapper.release();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+
+    static void press(int key) {
+        onKey(key, glfw2::PRESS);
+        onKey(key, glfw2::RELEASE);
+    }
+    static std::string message() { return messageText->text ? messageText->text : ""; }
+};
+
+TEST_F(Input, FlagKeysToggleTheirBitAndSayTheNewState) {
+    struct FlagKey {
+        int key;
+        uint32_t flag;
+        const char* onText;
+        const char* offText;
+    };
+    const FlagKey keys[] = {
+        {glfw2::KEY_F3, FLAG_WIREFRAME, "Wire Frame on", "Wire Frame off"},
+        {glfw2::KEY_F4, FLAG_BILINEAR, "Texture Quality: Bilinear", "Texture Quality: Nearest Neighbour"},
+        {glfw2::KEY_F7, FLAG_DISPLAY_LISTS, "Display Lists On", "Display Lists Off"},
+        {glfw2::KEY_F8, FLAG_FRUSTUM_CULLING, "View Frustum Culling On", "View Frustum Culling Off"},
+        {glfw2::KEY_F9, FLAG_ALPHA_BLENDING, "Alpha Blending On", "Alpha Blending Off"},
+        {glfw2::KEY_F11, FLAG_CUSTOM_SHADER, "Use Custom Shader On", "Use Custom Shader Off"},
+        {glfw2::KEY_F12, FLAG_VOLUME_SHADOWS, "Volume Shadows On", "Volume Shadows Off"},
+    };
+    for (const FlagKey& k : keys) {
+        for (int press_count = 0; press_count < 2; ++press_count) {
+            const uint32_t before = settings.flags;
+            press(k.key);
+            EXPECT_EQ(settings.flags, before ^ k.flag) << k.onText;
+            EXPECT_EQ(message(), (settings.flags & k.flag) ? k.onText : k.offText);
+            EXPECT_TRUE(messageText->shown);
+        }
+    }
+}
+
+TEST_F(Input, KeysChangeTheRenderStateTheyName) {
+    GLint mode[2];
+    press(glfw2::KEY_F3);
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_LINE);
+    press(glfw2::KEY_F3);
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+
+    glEnable(GL_BLEND);
+    press(glfw2::KEY_F9);   // blending was on by default
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    press(glfw2::KEY_F9);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+
+    press(glfw2::KEY_F10);
+    EXPECT_EQ(debugRenderer.visible, 1);
+    EXPECT_EQ(message(), "Debug Renderer On");
+    press(glfw2::KEY_F10);
+    EXPECT_EQ(debugRenderer.visible, 0);
+    EXPECT_EQ(message(), "Debug Renderer Off");
+}
+
+TEST_F(Input, ModeKeysCycleThroughThree) {
+    const char* const mipmap[] = {"Mipmapping Quality: Off", "Mipmapping Quality: Nearest Neighbour",
+                                  "Mipmapping Quality: Linear"};
+    for (int i = 0; i < 3; ++i) {
+        press(glfw2::KEY_F5);
+        EXPECT_EQ(settings.mipmapMode, i);
+        EXPECT_EQ(message(), mipmap[i]);
+    }
+    settings.renderMode = 7;   // allowed by the settings file
+    press(glfw2::KEY_F6);
+    EXPECT_EQ(settings.renderMode, 2);
+    EXPECT_EQ(message(), "Mode: VBO");
+    press(glfw2::KEY_F6);
+    EXPECT_EQ(settings.renderMode, 0);
+    EXPECT_EQ(message(), "Mode: Immediate");
+}
+
+TEST_F(Input, FrameRateKeyTogglesTheTextNotTheSetting) {
+    ASSERT_FALSE(fpsText->shown);
+    press(glfw2::KEY_F2);
+    EXPECT_TRUE(fpsText->shown);
+    EXPECT_EQ(message(), "Show frames per second");
+    press(glfw2::KEY_F2);
+    EXPECT_FALSE(fpsText->shown);
+    EXPECT_EQ(message(), "Hide frames per second");
+    EXPECT_EQ(settings.flags & FLAG_SHOW_FPS, 0u);
+}
+
+TEST_F(Input, VolumeShadowKeySetsAmbientOrTurnsOffLightsInView) {
+    Light* inView = new Light();
+    Light* outOfView = new Light();
+    lightList = {inView, outOfView};
+    inView->inView = 1;
+    inView->enable();
+    outOfView->inView = 1;
+    outOfView->enable();
+    outOfView->inView = 0;   // left the view while enabled
+
+    setAmbientLight(0, 0, 0);
+    press(glfw2::KEY_F12);   // off
+    GLfloat ambient[4];
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    EXPECT_FLOAT_EQ(ambient[0], 0.05f);
+    EXPECT_EQ(inView->on, 1) << "turning shadows off leaves the lights alone";
+
+    press(glfw2::KEY_F12);   // on
+    EXPECT_EQ(inView->on, 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    EXPECT_EQ(outOfView->on, 1) << "a light out of view stays enabled";
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+}
+
+TEST_F(Input, EscapeEndsTheLoopAndOtherKeysOrReleasesDoNothing) {
+    const Settings before = settings;
+    onKey(glfw2::KEY_ESC, glfw2::RELEASE);
+    onKey(glfw2::KEY_F3, glfw2::RELEASE);
+    press(glfw2::KEY_F1);
+    press('Q');
+    EXPECT_TRUE(running);
+    EXPECT_EQ(settings.flags, before.flags);
+    EXPECT_FALSE(messageText->shown);
+    press(glfw2::KEY_ESC);
+    EXPECT_FALSE(running);
+}
+
+TEST_F(Input, MouseLookTurnsByMovementAndHoldsThePointerNearTheCentre) {
+    const float yaw = camera->yaw;
+    const float pitch = camera->pitch;
+    onMouseMove(200, 150);   // the first event only records
+    EXPECT_EQ(camera->yaw, yaw);
+    EXPECT_TRUE(mouseArmed);
+
+    onMouseMove(240, 150);   // 40 pixels right: turns, pointer left where it is
+    EXPECT_FLOAT_EQ(camera->yaw, yaw - 40.0f / 400.0f);
+    EXPECT_EQ(lastX, 240);
+
+    onMouseMove(241, 170);   // 41 pixels right of the centre: turns, back to the centre
+    EXPECT_FLOAT_EQ(camera->yaw, yaw - 41.0f / 400.0f);
+    EXPECT_FLOAT_EQ(camera->pitch, pitch - 20.0f / 400.0f);
+    EXPECT_EQ(lastX, 200);
+    EXPECT_EQ(lastY, 150);
+    EXPECT_TRUE(mouseArmed);
+
+    int x = 0, y = 0;
+    for (int i = 0; i < 50 && (x != 200 || y != 150); ++i) {
+        glfw2::pollEvents();
+        glfw2::getMousePos(&x, &y);
+    }
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 150);
+}
+
+}  // namespace
