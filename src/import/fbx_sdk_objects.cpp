@@ -1,0 +1,3 @@
+#include "import/fbx_sdk_objects.h"
+
+KFbxGeometryConverter* fbxGeometryConverter = nullptr;

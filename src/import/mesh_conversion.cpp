@@ -1,0 +1,94 @@
+#include "import/mesh_conversion.h"
+
+#include <cassert>
+
+#include "import/texture_lookup.h"
+#include "import/transforms.h"
+
+namespace {
+
+// Positions and normals pass through single precision on their way into
+// the double arrays, as the engine's geometry was always made. The rounding
+// goes through a volatile float because GCC 12.2 (Debian 12) at -O2 and above
+// vectorises three neighbouring double -> float -> double round trips into
+// plain double moves for the first two and so skips their rounding.
+double toFloat(double value) {
+  volatile float rounded = static_cast<float>(value);
+  return rounded;
+}
+
+void storePosition(const KFbxXMatrix& transform, const KFbxVector4& point, double* out) {
+  const KFbxVector4 moved = transform.MultT(KFbxVector4(point[0], point[1], point[2], 1.0));
+  for (int i = 0; i < 3; ++i) out[i] = toFloat(moved[i]);
+}
+
+// The normal times the upper 3x3 part of normals, back to unit length; a
+// zero normal (none in the file) stays zero.
+void storeNormal(const KFbxXMatrix& normals, const KFbxVector4& normal, double* out) {
+  KFbxVector4 turned;
+  for (int c = 0; c < 3; ++c)
+    turned[c] = toFloat(normal[0] * normals.Get(0, c) + normal[1] * normals.Get(1, c) + normal[2] * normals.Get(2, c));
+  turned.Normalize();
+  for (int i = 0; i < 3; ++i) out[i] = turned[i];
+}
+
+}  // namespace
+
+void buildMeshData(KFbxXMatrix transform, Texture*& texture, MeshData* data, KFbxMesh* mesh) {
+  texture = nullptr;
+  const MeshTexture diffuse = findMeshTexture(*mesh);
+  texture = diffuse.texture;
+
+  const int cornerCount = mesh->GetPolygonVertexCount();
+  mesh->BuildMeshEdgeArray();
+  const int edgeCount = mesh->GetMeshEdgeCount();
+
+  data->positions = new double[3 * static_cast<size_t>(cornerCount)]();
+  data->normals = new double[3 * static_cast<size_t>(cornerCount)]();
+  data->texCoords = texture != nullptr ? new double[2 * static_cast<size_t>(cornerCount)]() : nullptr;
+  data->edges = new SilhouetteEdge[edgeCount];
+  for (int i = 0; i < edgeCount; ++i) data->edges[i] = SilhouetteEdge{-1, -1, -1, -1};
+  data->vertexCount = static_cast<uint32_t>(cornerCount);
+  data->drawCount = static_cast<uint32_t>(cornerCount);
+  data->edgeCount = static_cast<uint32_t>(edgeCount);
+
+  const KFbxXMatrix normals = normalMatrix(transform);
+  const KFbxLayer* firstLayer = mesh->GetLayer(0);
+  const KFbxLayerElementUV* uvs = firstLayer != nullptr ? firstLayer->GetUVs() : nullptr;
+
+  for (int triangle = 0; triangle < mesh->GetPolygonCount(); ++triangle) {
+    // For a triangulated mesh first == 3 * triangle and size == 3; walking by
+    // the polygon's own start and size keeps every index inside the arrays
+    // even if a caller forgot to triangulate.
+    const int first = mesh->GetPolygonVertexIndex(triangle);
+    const int size = mesh->GetPolygonSize(triangle);
+    assert(size == 3 && "buildMeshData needs a triangulated mesh");
+    for (int k = 0; k < size; ++k) {
+      const int c = first + k;
+      storePosition(transform, mesh->GetControlPointAt(mesh->GetPolygonVertex(triangle, k)), &data->positions[3 * c]);
+
+      KFbxVector4 normal;  // stays zero when the mesh stores none for this corner
+      mesh->GetPolygonVertexNormal(triangle, k, normal);
+      storeNormal(normals, normal, &data->normals[3 * c]);
+
+      const int edge = mesh->GetMeshEdgeIndexForPolygon(triangle, k);
+      if (edge >= 0 && edge < edgeCount) {
+        SilhouetteEdge& record = data->edges[edge];
+        if (record.end0 < 0) {
+          record.end0 = c;
+          record.end1 = first + (k + 1) % size;
+          record.triangle0 = triangle;
+        } else {
+          record.triangle1 = triangle;  // a third triangle on one edge: the last one wins
+        }
+      }
+
+      if (texture != nullptr) {
+        // findMeshTexture checked that every corner's index is in range.
+        const KFbxVector2 uv = uvs->GetDirectArray().GetAt(cornerUVIndex(*mesh, diffuse.mappingMode, triangle, k));
+        data->texCoords[2 * c] = diffuse.scaleU * uv[0];
+        data->texCoords[2 * c + 1] = uv[1] * diffuse.scaleV;
+      }
+    }
+  }
+}

@@ -1,0 +1,84 @@
+#include "import/texture_lookup.h"
+
+#include <cstdio>
+
+#include "engine/texture.h"
+
+namespace {
+
+// The last non-empty part of text split at separator.
+KString lastToken(const KString& text, char separator) {
+  const int count = text.GetTokenCount(separator);
+  return count > 0 ? text.GetToken(count - 1, separator) : KString();
+}
+
+bool containsChar(const KString& text, char wanted) {
+  for (const char* c = text.Buffer(); *c != '\0'; ++c)
+    if (*c == wanted) return true;
+  return false;
+}
+
+// True when every corner of the mesh has an entry in the first layer's
+// diffuse UV array, so the corner walk never reads past it.
+bool everyCornerHasUV(const KFbxMesh& mesh, int mappingMode) {
+  const KFbxLayer* first = mesh.GetLayer(0);
+  const KFbxLayerElementUV* uvs = first ? first->GetUVs() : nullptr;
+  if (uvs == nullptr) return false;
+  const int uvCount = uvs->GetDirectArray().GetCount();
+  for (int polygon = 0; polygon < mesh.GetPolygonCount(); ++polygon)
+    for (int corner = 0; corner < mesh.GetPolygonSize(polygon); ++corner) {
+      const int index = cornerUVIndex(mesh, mappingMode, polygon, corner);
+      if (index < 0 || index >= uvCount) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+std::string texturePath(const KString& fileName) {
+  const char separator = containsChar(fileName, '\\') || !containsChar(fileName, '/') ? '\\' : '/';
+  return std::string("textures/") + lastToken(fileName, separator).Buffer();
+}
+
+int cornerUVIndex(const KFbxMesh& mesh, int mappingMode, int polygon, int corner) {
+  if (mappingMode == KFbxLayerElement::eBY_CONTROL_POINT) return mesh.GetPolygonVertex(polygon, corner);
+  if (mappingMode != KFbxLayerElement::eBY_POLYGON_VERTEX) return -1;
+  const KFbxLayer* first = mesh.GetLayer(0);
+  const KFbxLayerElementUV* uvs = first ? first->GetUVs() : nullptr;
+  // UVs stored straight in polygon-vertex order need no index array.
+  if (uvs != nullptr && uvs->GetReferenceMode() == KFbxLayerElement::eDIRECT) {
+    const int start = mesh.GetPolygonVertexIndex(polygon);
+    return start < 0 || mesh.GetPolygonVertex(polygon, corner) < 0 ? -1 : start + corner;
+  }
+  return mesh.GetTextureUVIndex(polygon, corner);
+}
+
+MeshTexture findMeshTexture(const KFbxMesh& mesh) {
+  MeshTexture found;
+  const int layerIndex = mesh.GetLayerIndex(KFbxLayerElement::eDIFFUSE_TEXTURES);
+  if (layerIndex < 0) return found;
+  const KFbxLayer* layer = mesh.GetLayer(layerIndex);
+
+  // A texture without any UV set has no mapping to check or coordinates to read.
+  const KFbxLayerElementUV* uvs = layer->GetUVs();
+  if (uvs == nullptr) return found;
+  const int mode = uvs->GetMappingMode();
+  if (mode != KFbxLayerElement::eBY_CONTROL_POINT && mode != KFbxLayerElement::eBY_POLYGON_VERTEX) {
+    std::printf("Unable to handle Mapping Mode: %d!\n", mode);
+    return found;
+  }
+
+  // One texture for the whole mesh, or none at all.
+  const KFbxLayerElementTexture* textures = layer->GetTextures(KFbxLayerElement::eDIFFUSE_TEXTURES);
+  if (textures->GetDirectArray().GetCount() < 1 || textures->GetMappingMode() != KFbxLayerElement::eALL_SAME ||
+      textures->GetReferenceMode() == KFbxLayerElement::eINDEX)
+    return found;
+  const KFbxTexture* texture = textures->GetDirectArray().GetAt(0);
+  if (texture == nullptr || !everyCornerHasUV(mesh, mode)) return found;
+
+  found.mappingMode = mode;
+  found.scaleU = texture->GetScaleU();
+  found.scaleV = texture->GetScaleV();
+  found.texture = getTexture(texturePath(texture->GetFileName()).c_str());
+  return found;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Finding a mesh's diffuse texture: which FBX texture a mesh uses, whether its
+// texture coordinates can be read, and which file under "textures/" it names.
+// The texture itself comes from the texture cache, which owns it.
+
+#include <string>
+
+#include "platform/fbx/fbxsdk.h"
+
+struct Texture;
+
+// "textures/" followed by the last part of an FBX texture's file name. The
+// name is split at backslashes, empty parts dropped, so "C:\maps\wood.tga",
+// "maps\wood.tga\" and "wood.tga" all give "textures/wood.tga"; an empty name
+// or one of backslashes only gives "textures/". Exporters on other systems
+// (Blender among them) write absolute paths with forward slashes instead, so a
+// name without any backslash is split at forward slashes the same way:
+// "/home/me/maps/wood.tga" gives "textures/wood.tga".
+std::string texturePath(const KString& fileName);
+
+// A mesh's usable diffuse texture, as the mesh conversion reads it.
+struct MeshTexture {
+  Texture* texture = nullptr;  // not owned: the texture cache keeps it; null for none
+  int mappingMode = 0;         // of the diffuse UV set: 1 by control point, 2 by polygon vertex
+  double scaleU = 1.0;         // the U and V components of the texture's "Scaling"
+  double scaleV = 1.0;
+};
+
+// Looks up the diffuse texture of mesh and loads it through getTexture. No
+// texture results when the mesh has no diffuse texture element, when that
+// element is not one texture for the whole mesh, or when its texture
+// coordinates cannot be read for every corner; a UV set mapped other than by
+// control point or by polygon vertex also prints
+// "Unable to handle Mapping Mode: %d!". A file that does not load gives no
+// texture after the texture cache's own message.
+MeshTexture findMeshTexture(const KFbxMesh& mesh);
+
+// The index into the first layer's diffuse UV array for corner `corner` of
+// polygon `polygon`, by the mapping mode findMeshTexture accepted; -1 when the
+// mesh gives none.
+int cornerUVIndex(const KFbxMesh& mesh, int mappingMode, int polygon, int corner);
