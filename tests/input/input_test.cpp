@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -192,7 +194,28 @@ TEST_F(Input, EscapeEndsTheLoopAndOtherKeysOrReleasesDoNothing) {
     EXPECT_FALSE(running);
 }
 
+// Polls until the pointer stands at (x, y) in the window, for up to 5 s.
+bool pointerReaches(int x, int y) {
+    int atX = -1, atY = -1;
+    for (int i = 0; i < 500; ++i) {
+        glfw2::pollEvents();
+        glfw2::getMousePos(&atX, &atY);
+        if (atX == x && atY == y) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 TEST_F(Input, MouseLookTurnsByMovementAndHoldsThePointerNearTheCentre) {
+    // A pointer can only be moved into a window the X server has mapped, which
+    // on a loaded machine may come some time after the window was made.
+    bool mapped = false;
+    for (int i = 0; i < 50 && !mapped; ++i) {
+        glfw2::setMousePos(10, 10);
+        mapped = pointerReaches(10, 10);
+    }
+    ASSERT_TRUE(mapped) << "the pointer never entered the test window";
+
     const float yaw = camera->yaw;
     const float pitch = camera->pitch;
     onMouseMove(200, 150);   // the first event only records
@@ -210,13 +233,7 @@ TEST_F(Input, MouseLookTurnsByMovementAndHoldsThePointerNearTheCentre) {
     EXPECT_EQ(lastY, 150);
     EXPECT_TRUE(mouseArmed);
 
-    int x = 0, y = 0;
-    for (int i = 0; i < 50 && (x != 200 || y != 150); ++i) {
-        glfw2::pollEvents();
-        glfw2::getMousePos(&x, &y);
-    }
-    EXPECT_EQ(x, 200);
-    EXPECT_EQ(y, 150);
+    EXPECT_TRUE(pointerReaches(200, 150)) << "the pointer was not put back at the centre";
 }
 
 }  // namespace
