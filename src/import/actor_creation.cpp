@@ -1,0 +1,165 @@
+#include "import/actor_creation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/ge_actor.h"
+#include "import/compound_shapes.h"
+#include "import/cooked_shapes.h"
+#include "import/material_conversion.h"
+#include "import/mesh_bounds.h"
+#include "import/mesh_conversion.h"
+#include "import/name_letters.h"
+#include "import/sub_meshes.h"
+#include "import/transforms.h"
+#include "physics/physx_wrapper.h"
+
+void (*invalidActorDescExit)(int exitCode) = std::exit;
+
+namespace {
+
+struct ActorGroup {
+    NxActorGroup group;
+    bool castsShadowWhenStatic;
+};
+
+ActorGroup actorGroupOf(const char* name) {
+    switch (nameLetter(name, 0)) {
+        case 'W': return {2, false};
+        case 'S': return {2, true};
+        case 'I': return {3, false};
+        default: return {0, false};
+    }
+}
+
+// A box over the mesh's bounds. Its rotation is a half turn about X, which
+// maps the box onto itself; the quaternion is built from the single-precision
+// half angle as the engine's own angle-axis rotation builds it.
+NxBoxShapeDesc* boundsBox(const MeshBounds& b) {
+    auto* box = new NxBoxShapeDesc();
+    box->dimensions = NxVec3(b.half[0], b.half[1], b.half[2]);
+    const float halfAngle = 3.14159265358979f * 0.5f;
+    const NxQuat halfTurn(std::sin(halfAngle), 0.0f, 0.0f, std::cos(halfAngle));
+    box->localPose = NxMat34(NxMat33(halfTurn), NxVec3(b.centre[0], b.centre[1], b.centre[2]));
+    box->group = 0;
+    return box;
+}
+
+}  // namespace
+
+void deleteActorDesc(NxActorDesc* description) {
+    if (description == nullptr) return;
+    for (NxShapeDesc* shape : description->shapes) delete shape;
+    delete description->body;
+    delete description;
+}
+
+std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isStatic, KFbxXMatrix transform) {
+    const char* name = node->GetName();
+    KFbxMesh* mesh = node->GetMesh();
+
+    // The mesh in its geometric offset, then in the caller's transform.
+    KFbxXMatrix geometric;
+    geometricTransform(node, geometric);
+    const KFbxXMatrix meshTransform = geometric * transform;
+    auto* data = new MeshData{};
+    Texture* texture = nullptr;
+    buildMeshData(meshTransform, texture, data, mesh);
+
+    const MeshBounds bounds = meshBounds(*data);
+    const NxVec3 centre(bounds.centre[0], bounds.centre[1], bounds.centre[2]);
+    const ActorGroup group = actorGroupOf(name);
+
+    auto* description = new NxActorDesc();
+    // The culling sphere: reported against the view frustum only, never
+    // pushing anything, and without mass of its own.
+    auto* sphere = new NxSphereShapeDesc();
+    sphere->radius = static_cast<float>(bounds.radius);
+    sphere->shapeFlags = (sphere->shapeFlags & ~static_cast<NxU32>(NX_SF_VISUALIZATION)) | NX_SF_DISABLE_RESPONSE;
+    sphere->group = 1;
+    sphere->localPose = NxMat34(NxMat33(), centre);
+    sphere->mass = 0;
+    description->shapes.push_back(sphere);
+
+    if (!isStatic) {
+        auto* body = new NxBodyDesc();
+        body->linearDamping = 2.0f;
+        description->body = body;
+    }
+
+    NxShapeDesc* collision = nullptr;
+    bool boxInstead = false;
+    switch (nameLetter(name, 1)) {
+        case 'S': {
+            auto* second = new NxSphereShapeDesc();
+            second->radius = sphere->radius;
+            second->localPose = sphere->localPose;
+            second->group = 0;
+            collision = second;
+            break;
+        }
+        case 'H':
+            createCompoundShapes(node, description);
+            break;
+        case 'M':
+            collision = createTriangleMeshShapeDesc(mesh, meshTransform);
+            boxInstead = collision == nullptr;
+            break;
+        case 'C':
+            collision = createConvexShapeDesc(meshTransform, mesh);
+            boxInstead = collision == nullptr;
+            break;
+        case 'N':
+            description->flags |= NX_AF_DISABLE_RESPONSE;
+            break;
+        default:
+            boxInstead = true;
+            break;
+    }
+    if (boxInstead) collision = boundsBox(bounds);
+    if (collision != nullptr) {
+        collision->group = 0;
+        description->shapes.push_back(collision);
+    }
+
+    description->density = 1.0f;
+    description->group = group.group;
+
+    if (!description->isValid()) {
+        std::printf("Invalid ActorDesc!\n");
+        std::fflush(stdout);
+        invalidActorDescExit(1);
+        // Only a replaced exit comes back here.
+        delete[] data->positions;
+        delete[] data->normals;
+        delete[] data->texCoords;
+        delete[] data->edges;
+        delete data;
+        deleteActorDesc(description);
+        return {nullptr, nullptr};
+    }
+    NxActor* actor = physXWrapper.scene->createActor(*description);
+
+    Material material;
+    readMaterial(mesh, material);
+    GeActor* object;
+    if (material.diffuse[3] == 1.0f) {
+        object = new GeActor(data, actor);
+    } else {
+        object = new GeBlendableMesh(data, actor);
+        object->setCulled(false);  // transparent objects start drawn
+    }
+    object->material = material;
+    actor->userData = object;
+    object->castsShadowWhenStatic = group.castsShadowWhenStatic ? 1 : 0;
+    if (texture != nullptr) object->texture = texture;
+
+    if (!isStatic) {
+        // Dynamic objects start asleep and drawn.
+        actor->putToSleep();
+        object->setCulled(false);
+    }
+    importSubMeshes(node, object);
+    return {description, object};
+}

@@ -1,0 +1,90 @@
+#include "import/compound_shapes.h"
+
+#include <cmath>
+
+#include "import/cooked_shapes.h"
+#include "import/fbx_sdk_objects.h"
+#include "import/name_letters.h"
+#include "import/transforms.h"
+
+namespace {
+
+// The child's shape placement: the child's global transform, then its
+// geometric offset, split into a rotation for the local pose and the rest.
+struct ChildFrame {
+    NxMat33 rotation;        // of the quaternion, rounded to single precision
+    KFbxVector4 translation;
+    KFbxVector4 scaling;     // signed scaling factors
+    KFbxXMatrix unrotated;   // translation and scaling kept, rotation removed
+};
+
+ChildFrame childFrame(KFbxNode* child) {
+    KFbxXMatrix geometric;
+    geometricTransform(child, geometric);
+    const KFbxXMatrix l = child->GetGlobalFromDefaultTake() * geometric;
+    ChildFrame f;
+    const KFbxQuaternion q = l.GetQ();
+    f.rotation.fromQuat(NxQuat(static_cast<float>(q[0]), static_cast<float>(q[1]),
+                               static_cast<float>(q[2]), static_cast<float>(q[3])));
+    f.translation = l.GetT();
+    f.scaling = l.GetS();
+    f.unrotated = l;
+    f.unrotated.SetR(KFbxVector4(0, 0, 0));
+    return f;
+}
+
+// Boxes and spheres stand at the child's translation plus its scaled (not
+// rotated) point centre; cooked shapes carry translation and scaling in
+// their points and stand at the origin.
+NxShapeDesc* childShape(char letter, KFbxMesh* mesh, const ChildFrame& f) {
+    if (letter == 'M' || letter == 'C') {
+        NxShapeDesc* shape = letter == 'M'
+            ? static_cast<NxShapeDesc*>(createTriangleMeshShapeDesc(mesh, f.unrotated))
+            : static_cast<NxShapeDesc*>(createConvexShapeDesc(f.unrotated, mesh));
+        if (shape != nullptr) shape->localPose = NxMat34(f.rotation, NxVec3(0, 0, 0));
+        return shape;
+    }
+    const int count = mesh->GetControlPointsCount();
+    const KFbxVector4* points = mesh->GetControlPoints();
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}, radiusSquared = 0;
+    for (int i = 0; i < count; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (i == 0 || points[i][axis] < lo[axis]) lo[axis] = points[i][axis];
+            if (i == 0 || points[i][axis] > hi[axis]) hi[axis] = points[i][axis];
+        }
+        radiusSquared = std::fmax(radiusSquared, points[i][0] * points[i][0] + points[i][1] * points[i][1] +
+                                                     points[i][2] * points[i][2]);
+    }
+    const double centre[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    const double u[3] = {centre[0] * f.scaling[0], centre[1] * f.scaling[1], centre[2] * f.scaling[2]};
+    const NxVec3 position(static_cast<float>(f.translation[0] + u[0]), static_cast<float>(f.translation[1] + u[1]),
+                          static_cast<float>(f.translation[2] + u[2]));
+    if (letter == 'S') {
+        auto* sphere = new NxSphereShapeDesc();
+        sphere->radius = static_cast<float>(std::sqrt(radiusSquared));
+        sphere->localPose = NxMat34(f.rotation, position);
+        return sphere;
+    }
+    auto* box = new NxBoxShapeDesc();
+    const double scaledMax[3] = {hi[0] * f.scaling[0], hi[1] * f.scaling[1], hi[2] * f.scaling[2]};
+    box->dimensions = NxVec3(static_cast<float>(scaledMax[0] - u[0]), static_cast<float>(scaledMax[1] - u[1]),
+                             static_cast<float>(scaledMax[2] - u[2]));
+    box->localPose = NxMat34(f.rotation, position);
+    return box;
+}
+
+}  // namespace
+
+void createCompoundShapes(KFbxNode* node, NxActorDesc* description) {
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        KFbxNode* child = node->GetChild(i);
+        if (child->GetMesh() == nullptr) continue;
+        const char letter = nameLetter(child->GetName(), 1);
+        if (letter == 'N') continue;
+        fbxGeometryConverter->TriangulateInPlace(child);
+        NxShapeDesc* shape = childShape(letter, child->GetMesh(), childFrame(child));
+        if (shape == nullptr) continue;
+        shape->group = 0;
+        description->shapes.push_back(shape);
+    }
+}
