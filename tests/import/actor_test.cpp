@@ -423,17 +423,25 @@ TEST_F(ActorTest, CookedShapeDescriptionsFromAMesh) {
   EXPECT_EQ(createConvexShapeDesc(KFbxXMatrix(), flat), nullptr);
 }
 
-// A triangle mesh on a dynamic actor is a description the SDK rejects: the
-// line is printed and the exit asked for with code 1.
+// Descriptions the SDK rejects print the line and ask for the exit with
+// code 1: a triangle mesh on a dynamic actor, and a mesh without corners,
+// whose bounds are all zero (a culling sphere of radius 0).
 TEST_F(ActorTest, RejectedDescriptionPrintsAndExitsWithCodeOne) {
-  exitCodeSeen = -1;
-  invalidActorDescExit = recordExit;
-  Made& m = make("IMitem", false);
-  invalidActorDescExit = std::exit;
-  EXPECT_EQ(m.printed, "Invalid ActorDesc!\n");
-  EXPECT_EQ(exitCodeSeen, 1);
-  EXPECT_EQ(m.desc, nullptr);
-  EXPECT_EQ(m.object, nullptr);
+  struct Case {
+    const char* name;
+    bool isStatic;
+  };
+  for (const Case& c : {Case{"IMitem", false}, Case{"XBempty", true}}) {
+    SCOPED_TRACE(c.name);
+    exitCodeSeen = -1;
+    invalidActorDescExit = recordExit;
+    Made& m = make(c.name, c.isStatic);
+    invalidActorDescExit = std::exit;
+    EXPECT_EQ(m.printed, "Invalid ActorDesc!\n");
+    EXPECT_EQ(exitCodeSeen, 1);
+    EXPECT_EQ(m.desc, nullptr);
+    EXPECT_EQ(m.object, nullptr);
+  }
 }
 
 using ActorDeathTest = ActorTest;
