@@ -127,5 +127,16 @@ struct NxSceneImpl {
     bool wantVisContacts = false;  // set on the main thread before a step
 };
 
+// The closest hit of a ray among the shapes that `accepts` lets through, with
+// the world-space normal there. Subclasses narrow the broad phase with
+// needsCollision and the shapes with accepts.
+struct NxClosestShapeRay : btCollisionWorld::RayResultCallback {
+    NxShape* shape = nullptr;
+    btVector3 normal;
+
+    virtual bool accepts(const NxShape& candidate) const = 0;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override;
+};
+
 // Bullet's global hooks, installed once by the SDK.
 void nxInstallBulletHooks();

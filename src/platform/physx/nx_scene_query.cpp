@@ -14,10 +14,8 @@ bool rayEligible(const NxShape* shape, NxU32 shapeTypes, NxU32 groups) {
     return (shapeTypes & kind) && ((groups >> shape->getGroup()) & 1u);
 }
 
-struct ClosestEligible : btCollisionWorld::RayResultCallback {
+struct ClosestEligible : NxClosestShapeRay {
     NxU32 shapeTypes, groups;
-    NxShape* shape = nullptr;
-    btVector3 normal;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -27,23 +25,24 @@ struct ClosestEligible : btCollisionWorld::RayResultCallback {
         return (shapeTypes & kind) != 0;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-        NxObjectRecord* r = recordOf(result.m_collisionObject);
-        // Inside a compound Bullet names the child by its index.
-        int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-        NxShape* s = r->shape != nullptr ? r->shape : r->actor->bodyShapeFor(child);
-        if (!rayEligible(s, shapeTypes, groups) || result.m_hitFraction >= m_closestHitFraction)
-            return m_closestHitFraction;
-        m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        shape = s;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        return m_closestHitFraction;
-    }
+    bool accepts(const NxShape& candidate) const override { return rayEligible(&candidate, shapeTypes, groups); }
 };
 
 }  // namespace
+
+btScalar NxClosestShapeRay::addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) {
+    NxObjectRecord* r = recordOf(result.m_collisionObject);
+    // Inside a compound Bullet names the child by its index.
+    int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+    NxShape* s = r->shape != nullptr ? r->shape : r->actor->bodyShapeFor(child);
+    if (s == nullptr || result.m_hitFraction >= m_closestHitFraction || !accepts(*s)) return m_closestHitFraction;
+    m_closestHitFraction = result.m_hitFraction;
+    m_collisionObject = result.m_collisionObject;
+    shape = s;
+    normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+    return m_closestHitFraction;
+}
 
 NxShape* NxScene::raycastClosestShape(const NxRay& worldRay, NxShapesType shapeTypes, NxRaycastHit& hit,
                                       NxU32 groups, NxReal maxDist, NxU32 hintFlags, const NxGroupsMask*,

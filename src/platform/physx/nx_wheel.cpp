@@ -34,11 +34,9 @@ btVector3 velocityAt(const btRigidBody* body, const btVector3& offset) {
 
 // The ground a wheel may stand on: the closest shape of another actor that
 // the wheel's shape group collides with and that answers contacts.
-struct GroundRay : btCollisionWorld::RayResultCallback {
+struct GroundRay : NxClosestShapeRay {
     const NxActor* self;
     NxU32 collideRow;
-    NxShape* shape = nullptr;
-    btVector3 normal;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         NxObjectRecord* r = recordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
@@ -46,20 +44,9 @@ struct GroundRay : btCollisionWorld::RayResultCallback {
                (r->groupBits & collideRow) != 0;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-        NxObjectRecord* r = recordOf(result.m_collisionObject);
-        int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-        NxShape* s = r->shape != nullptr ? r->shape : r->actor->bodyShapeFor(child);
-        if (s == nullptr || result.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        if (s->isTrigger() || s->responseDisabled() || s->getFlag(NX_SF_DISABLE_COLLISION) ||
-            s->getActor().readActorFlag(NX_AF_DISABLE_RESPONSE) || !((collideRow >> s->getGroup()) & 1u))
-            return m_closestHitFraction;
-        m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        shape = s;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        return m_closestHitFraction;
+    bool accepts(const NxShape& s) const override {
+        return !s.isTrigger() && !s.responseDisabled() && !s.getFlag(NX_SF_DISABLE_COLLISION) &&
+               !s.getActor().readActorFlag(NX_AF_DISABLE_RESPONSE) && ((collideRow >> s.getGroup()) & 1u);
     }
 };
 
