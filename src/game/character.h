@@ -1,0 +1,50 @@
+#pragma once
+// The player's vehicle: one tire rolling on a wheel shape. Built once at
+// start-up from the "tire" model, whose physics actor it takes over (actor
+// group 1; the actor's userData points here). Once per physics step its
+// update reads W, S, A and D, drives, brakes and steers the wheel, carries the
+// camera's frustum actor along, computes the matrix it is drawn with, and
+// carries out a pending change of gravity accepted from a contact with a
+// gravity surface. Main thread only; every physics call lies between a step's
+// fetchResults and the next simulate.
+
+#include <cstdint>
+
+#include "engine/ge_actor.h"
+#include "platform/physx/nx_physics.h"
+
+class Character : public GeActor {
+public:
+    // Takes over the prototype's physics actor; the prototype (owned by the
+    // model cache) is left without one.
+    explicit Character(GeActor& prototype);
+    ~Character() override;
+    Character(const Character&) = delete;
+    Character& operator=(const Character&) = delete;
+
+    void render() override;
+    void update() override;
+    void renderShadowVolume(Light* light) override;
+    void onContact(GeActor* other, uint32_t events, NxContactPair& pair) override;
+
+    void setupWheel();
+    void updateWheelTransform();
+    // Space: a jump of `character`, carried out in the window between a
+    // step's fetchResults and the next simulate.
+    static void jump();
+
+    uint8_t followSteer;            // the camera turns with the steering while driving
+    uint8_t jumpedThisStep = 0;     // a jump was made since the last update
+    NxVec3 newGravityDirection;     // unit contact normal the next update makes "down"
+    uint8_t gravityChangePending;
+    NxMaterial* bodyMaterial = nullptr;   // released by the destructor
+    NxMaterial* wheelMaterial = nullptr;  // released by the destructor
+    NxMat33 visualShapeOrientation;       // the visual shape's local orientation at construction
+    NxShape* visualShape = nullptr;       // not owned: the actor's second shape
+    NxWheelShape* wheel = nullptr;        // not owned: a shape of the actor
+    float rollAngle = 0.0f;               // radians, kept within ±2π
+    float glMatrix[16];                   // the drawn pose, column-major; identity before the first update
+};
+
+// The one vehicle, made by the start-up; null before.
+extern Character* character;

@@ -1,0 +1,45 @@
+#pragma once
+// Model files "models/" + name + ".FBX": the first mesh node at the top of the
+// file. Each file is read, triangulated and cooked once; the first request
+// for a name keeps the actor description and a prototype object, and every
+// later request makes an instance that shares the prototype's mesh data and
+// gets a new physics actor from the kept description. Main thread, during
+// start-up, before the first physics step.
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/physx/nx_physics.h"
+
+class GeActor;
+class GeBlendableMesh;
+
+class ModelCache {
+public:
+    explicit ModelCache(std::string basePath);
+    // Frees the map and the base path only: descriptions, prototypes and
+    // their physics actors live until the process ends.
+    ~ModelCache();
+    ModelCache(const ModelCache&) = delete;
+    ModelCache& operator=(const ModelCache&) = delete;
+
+    // The first request of a name returns the prototype itself; later ones a
+    // new instance (tag empty, culled) with a physics actor of its own. Every
+    // instance of a name is static or dynamic as the first request made it.
+    // Null when the file cannot be read or holds no mesh; nothing is cached
+    // then, so the next request tries the file again.
+    GeActor* getActor(std::string name, bool isStatic);
+    // As getActor, but always a new GeBlendableMesh; on the first request it
+    // takes over the prototype's physics actor.
+    GeBlendableMesh* getBlendableMesh(std::string name, bool isStatic);
+
+    std::string basePath;
+    // Owned: the description (with its shapes and body) and the prototype of
+    // every name that imported.
+    std::map<std::string, std::pair<NxActorDesc*, GeActor*>> models;
+};
+
+// The first top-level mesh of the file as createActorFromMesh makes it, in the
+// node's global transform; two nulls when the file holds no mesh.
+std::pair<NxActorDesc*, GeActor*> importModelFile(const char* path, bool isStatic);

@@ -1,0 +1,42 @@
+#pragma once
+// Trigger zones: static, undrawn physics actors (actor group 6, shape group 5)
+// whose enter and leave reports call a game callback registered by name. The
+// level walk makes them from 'T' mesh nodes and keeps them in triggerList;
+// PhysXWrapper finds a zone's record in its actor's userData and calls the
+// record's callback inside fetchResults, on the main thread.
+
+#include <list>
+#include <map>
+#include <string>
+
+#include "platform/fbx/fbxsdk.h"
+#include "platform/physx/nx_physics.h"
+
+struct TriggerRecord;
+
+// other: the actor of the shape that entered or left the zone; status:
+// NX_TRIGGER_ON_ENTER or NX_TRIGGER_ON_LEAVE.
+using TriggerCallback = void (*)(NxActor* other, TriggerRecord* record, NxTriggerFlag status);
+
+struct TriggerRecord {
+    NxActor* actor = nullptr;           // not owned: goes with the physics scene; userData points here
+    TriggerCallback callback = nullptr; // copied from triggerCallbacks when the zone was made
+    std::string tag;                    // the last two characters of the node name
+};
+
+// Callbacks by key, compared byte by byte. The start-up registers
+// "itemTarget" before the level import; zones look their key up once.
+extern std::map<std::string, TriggerCallback> triggerCallbacks;
+
+// Every zone of the level in node order. Not owned: the records, like their
+// actors, last until the process ends; the shutdown empties the list.
+extern std::list<TriggerRecord*> triggerList;
+
+// A zone from a 'T' mesh node already triangulated: name position 1 chooses
+// the shape ('S' sphere, 'M' triangle mesh, 'C' convex, any other a box; a
+// mesh that cannot be cooked falls back to the box), positions 2 to n-3 the
+// callback key, the last two the tag. meshMatrix is the node's global
+// scaling. The actor stands at the identity pose: the caller poses it and
+// appends the record to triggerList. Null, with nothing created, when the key
+// names no registered callback or the name is too short to hold a key.
+TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix);
