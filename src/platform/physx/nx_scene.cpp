@@ -417,8 +417,11 @@ void NxScene::setGravity(const NxVec3& gravity) {
         return;
     }
     gravityValue = gravity;
-    // Bodies without NX_BF_DISABLE_GRAVITY take the new gravity.
     internal->world.setGravity(toBt(gravity));
+    // Bullet hands the new gravity to awake bodies only: a body asleep now
+    // would wake up later still pulled the old way. Every body without
+    // NX_BF_DISABLE_GRAVITY takes it here.
+    for (NxActor* a : internal->dynamicActors) a->applyBodySettings();
 }
 
 void NxScene::simulate(NxReal elapsedTime) {
