@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "engine/ge_camera.h"
 #include "engine/light.h"
+#include "game/character.h"
 #include "physics/physx_debug_renderer.h"
 #include "platform/glfw/glfw2.h"
 
@@ -71,11 +72,20 @@ void toggleVolumeShadows() {
     }
 }
 
+// The camera following the steering, switched by left Shift and the left button.
+void toggleFollowSteer() {
+    if (character != nullptr) character->followSteer = !character->followSteer;
+}
+
 }  // namespace
 
 void onKey(int key, int action) {
     if (action != glfw2::PRESS) return;
     switch (key) {
+    case glfw2::KEY_SPACE:
+        // Held by the vehicle until its next update when the scene is simulating.
+        Character::jump();
+        break;
     case glfw2::KEY_ESC:
         running = false;
         break;
@@ -117,9 +127,18 @@ void onKey(int key, int action) {
     case glfw2::KEY_F12:
         toggleVolumeShadows();
         break;
+    case glfw2::KEY_LSHIFT:
+        toggleFollowSteer();
+        break;
     default:
         break;
     }
+}
+
+void onMouseButton(int button, int /*action*/) {
+    // Press and release both toggle: holding the button inverts following
+    // until it is let go.
+    if (button == glfw2::MOUSE_BUTTON_LEFT) toggleFollowSteer();
 }
 
 void onMouseMove(int x, int y) {

@@ -6,7 +6,8 @@
 // camera's frustum actor along, computes the matrix it is drawn with, and
 // carries out a pending change of gravity accepted from a contact with a
 // gravity surface. Main thread only; every physics call lies between a step's
-// fetchResults and the next simulate.
+// fetchResults and the next simulate: a Space press that arrives while the
+// scene simulates is held and carried out by the next update.
 
 #include <cstdint>
 
@@ -29,8 +30,10 @@ public:
 
     void setupWheel();
     void updateWheelTransform();
-    // Space: a jump of `character`, carried out in the window between a
-    // step's fetchResults and the next simulate.
+    // Space: a jump of `character`: a fifth of its velocity plus 4 against
+    // gravity, at most once between two updates and only with the wheel on
+    // the ground. While the scene simulates the press is held, and the next
+    // update carries it out right after clearing jumpedThisStep.
     static void jump();
 
     uint8_t followSteer;            // the camera turns with the steering while driving
@@ -44,7 +47,22 @@ public:
     NxWheelShape* wheel = nullptr;        // not owned: a shape of the actor
     float rollAngle = 0.0f;               // radians, kept within ±2π
     float glMatrix[16];                   // the drawn pose, column-major; identity before the first update
+    uint8_t jumpRequested = 0;            // a Space press held for the next update
+
+private:
+    // The jump's rules, with the scene idle.
+    void jumpNow();
+    // Turns body, camera and scene gravity so that newGravityDirection is "down".
+    void turnToGravity();
+    // The drive table (W, S) and the steering (A, D) of one step.
+    void drive();
+    void steer();
 };
+
+// Where the update reads W, S, A and D: GLFW's key state by default (PRESS or
+// RELEASE); tests replace it to hold keys.
+using KeyPoll = int (*)(int key);
+extern KeyPoll pollKey;
 
 // The one vehicle, made by the start-up; null before.
 extern Character* character;
