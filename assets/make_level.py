@@ -1,0 +1,182 @@
+"""Writes the level, data/levels/level1.FBX.
+
+  blender -b --factory-startup --python assets/make_level.py
+
+The hall is a tube along X whose cross-section is one gravity loop: the floor
+(z = 0) curves up into the north wall, over into the ceiling, down the south
+wall and out onto a raised ledge (z = 4) that faces north over the floor. The
+tire drives the whole loop with gravity following it; the ledge, 4 units up,
+is out of reach of a jump, so its two targets are reached only by the loop.
+Four items and targets stand on the floor, two on the ledge.
+
+Every curve is a run of flat slabs whose driving faces turn by 22.5 degrees
+from one to the next: gravity follows a contact normal only within about
+45 degrees of the current gravity, and a step this small brings the tire's
+hull onto the next face while its wheel still stands on the last one.
+Every surface is a slab with thickness, named by the conventions the import
+reads (README, "Making a level").
+"""
+
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kuvo_blender as kb  # noqa: E402  (found through the path set above)
+
+# ------------------------------------------------------------------ the hall
+HALF_WIDTH = 16.0       # inner faces of the side walls at x = ±16
+SLAB_WIDTH = 34.0       # loop slabs reach 1 unit into both side walls
+THICKNESS = 1.0         # of every loop slab, on the outer side of its face
+OVERLAP = 0.05          # each slab runs on past its ends, hidden in its neighbours
+
+FLOOR_NORTH = 10.0      # where the floor meets the first curve
+CURVE_STEPS = 3         # slabs per quarter turn: faces turn by 90 / 4 = 22.5 degrees
+CURVE_SLAB = 2.0        # length of each curve slab
+NORTH_WALL = 6.0        # length of the flat north wall
+CEILING = 26.0          # length of the flat ceiling
+SOUTH_WALL = 2.0        # length of the flat south wall
+LEDGE_NORTH = -10.0     # the ledge's edge over the floor
+
+TURN = 90.0 / (CURVE_STEPS + 1)
+# The horizontal (and vertical) span of one quarter curve.
+QUARTER = CURVE_SLAB * sum(math.cos(math.radians(TURN * k)) for k in range(1, CURVE_STEPS + 1))
+CEILING_HEIGHT = 2 * QUARTER + NORTH_WALL
+LEDGE_HEIGHT = NORTH_WALL - SOUTH_WALL
+LEDGE_SOUTH = FLOOR_NORTH - CEILING
+SOUTH_OUTER = LEDGE_SOUTH - QUARTER - THICKNESS
+NORTH_OUTER = FLOOR_NORTH + QUARTER + THICKNESS
+
+
+def loop_slab(name, start, angle, length, mat, v_offset):
+    """A slab whose driving face runs from start (y, z) for length units in
+    the direction angle (degrees in the y-z plane, 0 = +y, 90 = +z). The
+    face's normal, pointing into the hall, is the direction turned 90
+    degrees further; the slab lies behind it. Returns the face's far end."""
+    a = math.radians(angle)
+    along = (math.cos(a), math.sin(a))
+    inward = (-math.sin(a), math.cos(a))
+    mid = (start[0] + along[0] * length / 2, start[1] + along[1] * length / 2)
+    centre = (0.0, mid[0] - inward[0] * THICKNESS / 2, mid[1] - inward[1] * THICKNESS / 2)
+    kb.mesh_object(name, kb.box((SLAB_WIDTH, length + 2 * OVERLAP, THICKNESS), v_offset=v_offset),
+                   location=centre, rotation=(a, 0, 0), mat=mat)
+    return (start[0] + along[0] * length, start[1] + along[1] * length)
+
+
+def hall():
+    floor = kb.material("FloorTiles", (0.95, 0.95, 0.95), texture="floor_tiles.tga")
+    chevrons = kb.material("RunChevrons", (1.0, 1.0, 1.0), texture="run_chevrons.tga", specular=0.5)
+    panels = kb.material("WallPanels", (0.9, 0.9, 0.95), texture="wall_panels.tga", specular=0.4)
+    ceiling = kb.material("CeilingGrid", (0.95, 0.95, 0.95), texture="ceiling_grid.tga")
+    stone = kb.material("LedgeStone", (1.0, 1.0, 1.0), texture="ledge_stone.tga")
+
+    # The floor reaches under the ledge; its north end meets the first curve.
+    floor_south = SOUTH_OUTER
+    kb.mesh_object("WBfloor", kb.box((SLAB_WIDTH, FLOOR_NORTH + OVERLAP - floor_south, THICKNESS),
+                                     centre=(0, (FLOOR_NORTH + OVERLAP + floor_south) / 2, -THICKNESS / 2),
+                                     tile=4.0), mat=floor)
+
+    # The loop, in the order the tire drives it from the floor.
+    point = (FLOOR_NORTH, 0.0)
+    travelled = 0.0
+    pieces = []
+    for quarter, (curve, flat, flat_length, flat_mat) in enumerate((
+            ("A", "WBwallNorth", NORTH_WALL, panels),
+            ("B", "WBceiling", CEILING, ceiling),
+            ("C", "WBwallSouth", SOUTH_WALL, panels),
+            ("D", None, 0.0, None))):
+        for k in range(1, CURVE_STEPS + 1):
+            pieces.append(("WBcurve%s%d" % (curve, k), 90.0 * quarter + TURN * k, CURVE_SLAB, chevrons))
+        if flat is not None:
+            pieces.append((flat, 90.0 * (quarter + 1), flat_length, flat_mat))
+    for name, angle, length, mat in pieces:
+        point = loop_slab(name, point, angle, length, mat, travelled + length / 2)
+        travelled += length
+
+    # The ledge: a block whose top ends the loop, casting its shadow on the floor.
+    ledge_depth = LEDGE_NORTH - (LEDGE_SOUTH - OVERLAP)
+    kb.mesh_object("SBledge", kb.box((SLAB_WIDTH, ledge_depth, LEDGE_HEIGHT + THICKNESS),
+                                     centre=(0, LEDGE_NORTH - ledge_depth / 2, (LEDGE_HEIGHT - THICKNESS) / 2),
+                                     tile=2.0), mat=stone)
+    # A curb along its edge keeps pushed items on it; the tire can leave
+    # through the gap in the middle or back round the loop.
+    for name, x0, x1 in (("SBcurb_w", -HALF_WIDTH, -1.5), ("SBcurb_e", 1.5, HALF_WIDTH)):
+        kb.mesh_object(name, kb.box((x1 - x0, 0.5, 0.35), centre=((x0 + x1) / 2, LEDGE_NORTH - 0.25,
+                                                                 LEDGE_HEIGHT + 0.175), tile=1.0), mat=stone)
+
+    # The side walls close the tube.
+    depth = NORTH_OUTER - SOUTH_OUTER
+    for name, x in (("WBwallWest", -HALF_WIDTH - 0.5), ("WBwallEast", HALF_WIDTH + 0.5)):
+        kb.mesh_object(name, kb.box((1.0, depth, CEILING_HEIGHT + 2 * THICKNESS),
+                                    centre=(x, (NORTH_OUTER + SOUTH_OUTER) / 2, CEILING_HEIGHT / 2),
+                                    tile=3.0), mat=panels)
+
+    # A block in the south-west corner of the floor, lit from the hall's middle.
+    kb.mesh_object("SBblock_sw", kb.box((1.6, 1.6, 1.6), tile=1.6), location=(-14.2, -8.2, 0.8), mat=stone)
+
+
+# ------------------------------------------------- items, targets and pads
+ITEM_COLOURS = {
+    "11": (0.9, 0.15, 0.12), "22": (0.2, 0.8, 0.25), "33": (0.2, 0.4, 0.95),
+    "44": (0.95, 0.85, 0.15), "55": (0.85, 0.25, 0.85), "66": (0.2, 0.85, 0.9),
+}
+# tag: (item node, shape builder, item centre, target centre on its ground)
+ITEMS = {
+    "11": ("IBbox11", lambda: kb.box((0.6, 0.6, 0.6), tile=0.6), (-11.0, 2.5, 0.305), (-11.0, 6.0, 0.0)),
+    "22": ("ISball22", lambda: kb.sphere(0.35), (11.0, 2.5, 0.355), (11.0, 6.0, 0.0)),
+    "33": ("ICgem33", lambda: kb.prism(0.4, 0.6, 6), (-7.5, -5.0, 0.305), (-11.0, -5.0, 0.0)),
+    "44": ("ISball44", lambda: kb.sphere(0.35), (7.5, -5.0, 0.355), (11.0, -5.0, 0.0)),
+    "55": ("IBbox55", lambda: kb.box((0.6, 0.6, 0.6), tile=0.6), (-4.5, -13.0, 4.305), (-8.0, -13.0, 4.0)),
+    "66": ("ICgem66", lambda: kb.prism(0.4, 0.6, 6), (4.5, -13.0, 4.305), (8.0, -13.0, 4.0)),
+}
+TARGET_SIZE = (2.4, 2.4, 1.6)
+
+
+def items_and_targets():
+    for index, (tag, (item, shape, centre, target)) in enumerate(ITEMS.items()):
+        colour = ITEM_COLOURS[tag]
+        marks = kb.material("Item" + tag, colour, texture="item_marks.tga", specular=0.5, roughness=0.3)
+        # Gems stand with a flat side across the way they are pushed.
+        turn = math.radians(30) if item.startswith("IC") else 0.0
+        kb.mesh_object(item, shape(), location=centre, rotation=(0, 0, turn), mat=marks)
+        rings = kb.material("Pad" + tag, colour, texture="target_rings.tga")
+        # The pad shows where the zone is: 2 mm above its ground, 0.1 thick.
+        kb.mesh_object("WBpad_" + "abcdef"[index], kb.box((TARGET_SIZE[0], TARGET_SIZE[1], 0.1), tile=2.4, shift=0.5),
+                       location=(target[0], target[1], target[2] + 0.002 - 0.05), mat=rings)
+        # The zone itself: a box over the pad, drawn by nothing.
+        kb.mesh_object("TBitemTarget" + tag, kb.box(TARGET_SIZE),
+                       location=(target[0], target[1], target[2] + TARGET_SIZE[2] / 2))
+
+
+# ------------------------------------------------------------ placed models
+def placements():
+    # Markers: 'M', 'L', then B (transparent) or another letter, S (static)
+    # or D (dynamic), the mass letter, the model name and a two-letter tag.
+    kb.empty("MLxSBpillar_a", (-14.5, 9.0, 0.0))
+    kb.empty("MLxSBpillar_b", (14.5, 9.0, 0.0))
+    kb.empty("MLxSBfan_c", (5.0, 8.0, 0.0))
+    kb.empty("MLxDAcrate_d", (-5.0, 2.5, 0.405))
+    kb.empty("MLxDAcrate_e", (-4.0, 3.7, 0.405), rotation=(0, 0, math.radians(25)))
+    kb.empty("MLxDBdumbbell_f", (4.0, 2.0, 0.305))
+    # Transparent ghosts (no response, no gravity) over the ledge's targets;
+    # the marker's own material gives the copies their alpha.
+    ghost = kb.material("BeaconAlpha", (0.7, 0.95, 1.0), alpha=0.35)
+    for name, x in (("MLBDabeacon_g", -8.0), ("MLBDabeacon_h", 8.0)):
+        kb.mesh_object(name, kb.box((0.5, 0.5, 0.5)), location=(x, -13.0, LEDGE_HEIGHT), mat=ghost)
+
+
+def lights():
+    kb.point_light("LampHall", (0.0, 0.0, 9.0), 1.6, (1.0, 0.95, 0.85))
+    kb.point_light("LampRun", (0.0, 11.5, 8.5), 1.4, (0.8, 0.9, 1.0))
+    kb.point_light("LampLedge", (0.0, -13.0, 10.0), 1.2, (1.0, 0.9, 0.8))
+    kb.point_light("LampCorner", (-10.5, -4.5, 4.0), 0.7, (1.0, 0.8, 0.6))
+
+
+kb.clear_scene()
+# The vehicle starts here, its heading +Y: facing the loop.
+kb.empty("MSstart", (0.0, -3.0, 0.45))
+hall()
+items_and_targets()
+placements()
+lights()
+kb.export(os.path.join(kb.DATA, "levels", "level1.FBX"))
