@@ -63,8 +63,8 @@ def _material_ambient():
 
 
 def _texture_file_names():
-    """"FileName" of every texture: TEXTURE_NAME_ROOT and the image's file
-    name; "RelativeFilename": the file name alone."""
+    """Every texture's "FileName" becomes TEXTURE_NAME_ROOT and the image's
+    file name; its "RelativeFilename" the file name alone."""
     def names(img, scene_data):
         name = os.path.basename(img.filepath)
         return TEXTURE_NAME_ROOT + name, name
