@@ -1,0 +1,247 @@
+// The shipped level read with our FBX reader: what its nodes are by the
+// naming conventions, and that the game it describes can be played: a start
+// on the floor, six items each with exactly one matching target zone, model
+// placements whose files exist, and point lights inside the hall.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/material.h"
+#include "import/material_conversion.h"
+#include "shipped_data.h"
+
+using leveltest::Role;
+using leveltest::ShippedFile;
+using leveltest::roleOf;
+using leveltest::tagOf;
+
+namespace {
+
+struct Box {
+  double lo[3] = {1e300, 1e300, 1e300};
+  double hi[3] = {-1e300, -1e300, -1e300};
+  void add(const KFbxVector4& p) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  bool contains(const KFbxVector4& p, double margin = 0) const {
+    for (int k = 0; k < 3; ++k)
+      if (p[k] < lo[k] - margin || p[k] > hi[k] + margin) return false;
+    return true;
+  }
+};
+
+Box worldBox(KFbxNode* node) {
+  Box box;
+  for (const KFbxVector4& p : leveltest::worldPoints(node)) box.add(p);
+  return box;
+}
+
+// The mesh's bounds in its node's own frame (a rotated slab keeps its shape).
+Box localBox(KFbxNode* node) {
+  Box box;
+  KFbxMesh* mesh = node->GetMesh();
+  for (int i = 0; i < mesh->GetControlPointsCount(); ++i) box.add(mesh->GetControlPointAt(i));
+  return box;
+}
+
+// The farthest control point of the tire from its origin: the wheel's radius.
+double tireRadius() {
+  ShippedFile tire(leveltest::modelPath("tire"));
+  EXPECT_TRUE(tire.ok()) << tire.error();
+  KFbxNode* node = tire.firstMesh();
+  if (node == nullptr) return 0;
+  double radius = 0;
+  for (const KFbxVector4& p : leveltest::worldPoints(node))
+    radius = std::max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+  return radius;
+}
+
+class ShippedLevel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { level_ = new ShippedFile(leveltest::levelPath()); }
+  static void TearDownTestSuite() {
+    delete level_;
+    level_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(level_->ok()) << level_->error(); }
+
+  static std::vector<KFbxNode*> withRole(Role role) {
+    std::vector<KFbxNode*> nodes;
+    for (KFbxNode* n : level_->topLevel())
+      if (roleOf(n) == role) nodes.push_back(n);
+    return nodes;
+  }
+
+  static ShippedFile* level_;
+};
+
+ShippedFile* ShippedLevel::level_ = nullptr;
+
+TEST_F(ShippedLevel, IsABinaryFbx74File) {
+  EXPECT_EQ(level_->version()[0], 7);
+  EXPECT_EQ(level_->version()[1], 4);
+}
+
+// The counts the level walk will reach: mesh actors by group, zones,
+// placements, the start and the lights; nothing it would skip or only print.
+TEST_F(ShippedLevel, NodeRolesAndCounts) {
+  std::map<Role, int> roles;
+  std::map<char, int> meshActorsByFirstLetter;
+  for (KFbxNode* n : level_->topLevel()) {
+    ++roles[roleOf(n)];
+    if (roleOf(n) == Role::MeshActor) ++meshActorsByFirstLetter[n->GetName()[0]];
+  }
+  EXPECT_EQ(level_->topLevel().size(), 53u);
+  EXPECT_EQ(roles[Role::MeshActor], 34);
+  EXPECT_EQ(meshActorsByFirstLetter['W'], 24) << "gravity surfaces";
+  EXPECT_EQ(meshActorsByFirstLetter['S'], 4) << "gravity surfaces that cast shadows";
+  EXPECT_EQ(meshActorsByFirstLetter['I'], 6) << "items";
+  EXPECT_EQ(meshActorsByFirstLetter.size(), 3u) << "every drawn surface can be culled, so none is group 0";
+  EXPECT_EQ(roles[Role::Trigger], 6);
+  EXPECT_EQ(roles[Role::Placement], 8);
+  EXPECT_EQ(roles[Role::Start], 1);
+  EXPECT_EQ(roles[Role::Light], 4);
+  EXPECT_EQ(roles[Role::Marker], 0);
+  EXPECT_EQ(roles[Role::Other], 0);
+  EXPECT_EQ(roles[Role::Skipped], 0);
+}
+
+// The start puts the tire's centre just above the floor, over no other
+// actor, so it settles at once.
+TEST_F(ShippedLevel, StartMarkerHoldsTheTireJustAboveTheFloor) {
+  const std::vector<KFbxNode*> starts = withRole(Role::Start);
+  ASSERT_EQ(starts.size(), 1u);
+  const KFbxVector4 start = starts[0]->GetGlobalFromDefaultTake().GetT();
+  const Box floor = worldBox(level_->node("WBfloor"));
+  ASSERT_TRUE(floor.contains(KFbxVector4(start[0], start[1], floor.hi[2]), 1e-9)) << "the start lies over the floor";
+  const double radius = tireRadius();
+  EXPECT_GT(start[2] - floor.hi[2], radius);
+  EXPECT_LT(start[2] - floor.hi[2], radius + 0.05);
+  for (KFbxNode* n : withRole(Role::MeshActor))
+    EXPECT_FALSE(worldBox(n).contains(start, radius)) << "the tire starts inside " << n->GetName();
+}
+
+// Items and target zones match by the first character of their tags; the
+// zone's tag, read as two digits, numbers its target.
+TEST_F(ShippedLevel, EveryItemHasExactlyOneMatchingTargetOutsideIt) {
+  std::vector<KFbxNode*> zones = withRole(Role::Trigger);
+  std::set<char> zoneFirsts;
+  for (KFbxNode* zone : zones) {
+    const std::string name = zone->GetName();
+    ASSERT_EQ(name.size(), 14u) << name;
+    EXPECT_EQ(name.substr(2, name.size() - 4), "itemTarget") << name;
+    const std::string tag = tagOf(name);
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(tag[0])) && std::isdigit(static_cast<unsigned char>(tag[1])))
+        << name;
+    EXPECT_NE(tag, "99") << "99 names no target";
+    EXPECT_TRUE(zoneFirsts.insert(tag[0]).second) << "two zones begin their tags with " << tag[0];
+  }
+
+  std::set<char> shapes;
+  int items = 0;
+  for (KFbxNode* item : withRole(Role::MeshActor)) {
+    const std::string name = item->GetName();
+    if (name[0] != 'I') {
+      EXPECT_EQ(zoneFirsts.count(tagOf(name)[0]), 0u) << name << " is not an item but matches a target";
+      continue;
+    }
+    ++items;
+    shapes.insert(name[1]);
+    const std::string tag = tagOf(name);
+    int matches = 0;
+    for (KFbxNode* zone : zones) {
+      if (tagOf(zone->GetName())[0] != tag[0]) continue;
+      ++matches;
+      const Box inside = worldBox(zone);
+      const Box itemBox = worldBox(item);
+      const KFbxVector4 centre((itemBox.lo[0] + itemBox.hi[0]) / 2, (itemBox.lo[1] + itemBox.hi[1]) / 2,
+                               (itemBox.lo[2] + itemBox.hi[2]) / 2);
+      const double reach = (itemBox.hi[0] - itemBox.lo[0]) / 2;
+      EXPECT_FALSE(inside.contains(centre, reach)) << name << " starts in its target";
+      EXPECT_NEAR(itemBox.lo[2], inside.lo[2], 0.01) << name << " stands on its target's ground";
+    }
+    EXPECT_EQ(matches, 1) << name;
+  }
+  EXPECT_EQ(items, 6);
+  EXPECT_EQ(shapes, (std::set<char>{'B', 'S', 'C'})) << "boxes, spheres and convex items";
+
+  // Two targets stand on the ledge, higher than the tire can jump (2.5 at
+  // most) with a tire to spare.
+  const double radius = tireRadius();
+  const int high = static_cast<int>(std::count_if(zones.begin(), zones.end(), [radius](KFbxNode* z) {
+    return worldBox(z).lo[2] > 2.5 + 2 * radius;
+  }));
+  EXPECT_EQ(high, 2);
+}
+
+// Placement names: 'M', 'L', the blend letter, S or D, the mass letter, the
+// model name, the tag. Every model they name has a file with a mesh.
+TEST_F(ShippedLevel, PlacementsNameModelsThatExist) {
+  std::set<char> staticMass, dynamicMass;
+  int transparent = 0;
+  std::set<std::string> models;
+  std::set<char> zoneFirsts;
+  for (KFbxNode* zone : withRole(Role::Trigger)) zoneFirsts.insert(tagOf(zone->GetName())[0]);
+
+  for (KFbxNode* placement : withRole(Role::Placement)) {
+    const std::string name = placement->GetName();
+    SCOPED_TRACE(name);
+    ASSERT_GE(name.size(), 8u);
+    ASSERT_TRUE(name[3] == 'S' || name[3] == 'D');
+    (name[3] == 'S' ? staticMass : dynamicMass).insert(name[4]);
+    const std::string model = name.substr(5, name.size() - 7);
+    models.insert(model);
+    EXPECT_EQ(zoneFirsts.count(tagOf(name)[0]), 0u) << "a placed model would count as an item";
+    if (name[2] == 'B') {
+      ++transparent;
+      ASSERT_NE(placement->GetMesh(), nullptr) << "a transparent placement takes its alpha from its marker's material";
+      Material material;
+      readMaterial(placement->GetMesh(), material);
+      EXPECT_LT(material.diffuse[3], 1.0f);
+      EXPECT_GT(material.diffuse[3], 0.0f);
+    }
+    ShippedFile file(leveltest::modelPath(model));
+    ASSERT_TRUE(file.ok()) << file.error();
+    EXPECT_NE(file.firstMesh(), nullptr);
+  }
+  EXPECT_GE(transparent, 1);
+  EXPECT_FALSE(staticMass.empty());
+  // A capital sets the mass; any other letter makes a ghost without
+  // collision response or gravity.
+  const auto capitals = std::count_if(dynamicMass.begin(), dynamicMass.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  EXPECT_GE(capitals, 2) << "dynamic placements with different masses";
+  EXPECT_EQ(models, (std::set<std::string>{"beacon", "crate", "dumbbell", "fan", "pillar"}));
+}
+
+// At least three point lights, each inside the hall and inside no solid.
+TEST_F(ShippedLevel, PointLightsStandInOpenSpace) {
+  const std::vector<KFbxNode*> lights = withRole(Role::Light);
+  ASSERT_GE(lights.size(), 3u);
+  Box hall;  // everything the level builds
+  for (KFbxNode* solid : withRole(Role::MeshActor))
+    for (const KFbxVector4& p : leveltest::worldPoints(solid)) hall.add(p);
+  const double floor = worldBox(level_->node("WBfloor")).hi[2];
+  for (KFbxNode* light : lights) {
+    SCOPED_TRACE(light->GetName());
+    ASSERT_NE(light->GetLight(), nullptr);
+    EXPECT_EQ(light->GetLight()->GetLightType(), KFbxLight::ePOINT);
+    EXPECT_GT(light->GetLight()->GetIntensity(), 0.0);
+    const KFbxVector4 at = light->GetGlobalFromDefaultTake().GetT();
+    EXPECT_TRUE(hall.contains(at) && at[2] > floor);
+    for (KFbxNode* solid : withRole(Role::MeshActor)) {
+      const KFbxVector4 local = solid->GetGlobalFromDefaultTake().Inverse().MultT(at);
+      EXPECT_FALSE(localBox(solid).contains(local, 0.1)) << "inside " << solid->GetName();
+    }
+  }
+}
+
+}  // namespace
