@@ -15,6 +15,7 @@
 #include "engine/material.h"
 #include "import/material_conversion.h"
 #include "shipped_data.h"
+#include "shipped_layout.h"
 
 using leveltest::Role;
 using leveltest::ShippedFile;
@@ -120,7 +121,7 @@ TEST_F(ShippedLevel, NodeRolesAndCounts) {
 TEST_F(ShippedLevel, StartMarkerHoldsTheTireJustAboveTheFloor) {
   const std::vector<KFbxNode*> starts = withRole(Role::Start);
   ASSERT_EQ(starts.size(), 1u);
-  const KFbxVector4 start = starts[0]->GetGlobalFromDefaultTake().GetT();
+  const KFbxVector4 start = starts[0]->GetGlobalFromDefaultTake().GetT();  // the tire's centre
   const Box floor = worldBox(level_->node("WBfloor"));
   ASSERT_TRUE(floor.contains(KFbxVector4(start[0], start[1], floor.hi[2]), 1e-9)) << "the start lies over the floor";
   const double radius = tireRadius();
@@ -220,6 +221,75 @@ TEST_F(ShippedLevel, PlacementsNameModelsThatExist) {
   const auto capitals = std::count_if(dynamicMass.begin(), dynamicMass.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   EXPECT_GE(capitals, 2) << "dynamic placements with different masses";
   EXPECT_EQ(models, (std::set<std::string>{"beacon", "crate", "dumbbell", "fan", "pillar"}));
+}
+
+// The layout the driving tests use is the file's: the start, every item and
+// target, pushes that run straight through item and target, a clear lane
+// for speed figures and the loop's starting points.
+TEST_F(ShippedLevel, LayoutIsTheFiles) {
+  namespace layout = leveltest::layout;
+  auto near = [](const KFbxVector4& a, const layout::Point& b) {
+    return std::fabs(a[0] - b.x) < 1e-3 && std::fabs(a[1] - b.y) < 1e-3 && std::fabs(a[2] - b.z) < 1e-3;
+  };
+  EXPECT_TRUE(near(level_->node("MSstart")->GetGlobalFromDefaultTake().GetT(), layout::kStart));
+
+  const double radius = tireRadius();
+  for (const layout::ItemAndTarget& run : layout::kItems) {
+    SCOPED_TRACE(run.item);
+    KFbxNode* item = level_->node(run.item);
+    KFbxNode* zone = level_->node(run.target);
+    ASSERT_TRUE(item != nullptr && zone != nullptr);
+    EXPECT_EQ(tagOf(run.item), tagOf(run.target));
+    const Box itemBox = worldBox(item), zoneBox = worldBox(zone);
+    EXPECT_TRUE(near(KFbxVector4((itemBox.lo[0] + itemBox.hi[0]) / 2, (itemBox.lo[1] + itemBox.hi[1]) / 2,
+                                 (itemBox.lo[2] + itemBox.hi[2]) / 2),
+                     run.itemCentre));
+    EXPECT_TRUE(near(KFbxVector4((zoneBox.lo[0] + zoneBox.hi[0]) / 2, (zoneBox.lo[1] + zoneBox.hi[1]) / 2, zoneBox.lo[2]),
+                     run.targetGround));
+    // The push: from behind the item, through it, on into the target.
+    const layout::Point& h = run.heading;
+    auto along = [&](const layout::Point& p) { return (p.x - run.pushFrom.x) * h.x + (p.y - run.pushFrom.y) * h.y; };
+    auto across = [&](const layout::Point& p) { return (p.x - run.pushFrom.x) * h.y - (p.y - run.pushFrom.y) * h.x; };
+    EXPECT_GT(along(run.itemCentre), radius + 0.3) << "the tire starts clear of the item";
+    EXPECT_GT(along(run.targetGround), along(run.itemCentre));
+    EXPECT_NEAR(across(run.itemCentre), 0.0, 1e-9);
+    EXPECT_NEAR(across(run.targetGround), 0.0, 1e-9);
+    EXPECT_NEAR(run.pushFrom.z - run.targetGround.z, 0.45, 1e-9) << "on the item's ground";
+  }
+
+  // The lane: 30 units over the floor, at least a tire's width from every
+  // item and placed model.
+  const Box floor = worldBox(level_->node("WBfloor"));
+  std::vector<std::pair<KFbxVector4, double>> obstacles;  // centre, reach across the floor
+  for (KFbxNode* n : withRole(Role::MeshActor))
+    if (n->GetName()[0] == 'I') {
+      const Box b = worldBox(n);
+      obstacles.push_back({KFbxVector4((b.lo[0] + b.hi[0]) / 2, (b.lo[1] + b.hi[1]) / 2, 0), (b.hi[0] - b.lo[0]) / 2});
+    }
+  for (KFbxNode* placement : withRole(Role::Placement)) {
+    const std::string name = placement->GetName();
+    ShippedFile model(leveltest::modelPath(name.substr(5, name.size() - 7)));
+    ASSERT_NE(model.firstMesh(), nullptr);
+    double reach = 0;
+    for (KFbxNode* part : model.meshNodes())
+      for (const KFbxVector4& p : leveltest::worldPoints(part)) reach = std::max(reach, std::hypot(p[0], p[1]));
+    obstacles.push_back({placement->GetGlobalFromDefaultTake().GetT(), reach});
+  }
+  for (double s = 0; s <= 30.0; s += 0.25) {
+    const KFbxVector4 at(layout::kLaneStart.x + s * layout::kLaneHeading.x,
+                         layout::kLaneStart.y + s * layout::kLaneHeading.y, floor.hi[2]);
+    ASSERT_TRUE(floor.contains(at, 1e-9)) << "off the floor at " << s;
+    for (const auto& [centre, reach] : obstacles)
+      EXPECT_GT(std::hypot(at[0] - centre[0], at[1] - centre[1]), reach + radius + 0.5) << "blocked at " << s;
+  }
+  EXPECT_TRUE(worldBox(level_->node("WBwallEast")).lo[0] > layout::kLaneStart.x + 30.0 + radius);
+  EXPECT_TRUE(worldBox(level_->node("WBwallWest")).hi[0] < layout::kLaneStart.x - radius);
+
+  // The loop's starting points: over the floor, and over the ledge's top.
+  EXPECT_TRUE(floor.contains(KFbxVector4(layout::kLoopFrom.x, layout::kLoopFrom.y, floor.hi[2]), 1e-9));
+  const Box ledge = worldBox(level_->node("SBledge"));
+  EXPECT_TRUE(ledge.contains(KFbxVector4(layout::kLoopBackFrom.x, layout::kLoopBackFrom.y, ledge.hi[2]), 1e-9));
+  EXPECT_NEAR(layout::kLoopBackFrom.z - ledge.hi[2], 0.45, 1e-6);
 }
 
 // At least three point lights, each inside the hall and inside no solid.
