@@ -9,6 +9,7 @@
 
 #include "app/app_objects.h"
 #include "app/game_clock.h"
+#include "app/gl_state.h"
 #include "app/hud_texts.h"
 #include "app/input.h"
 #include "app/main_loop.h"
@@ -24,31 +25,6 @@
 #include "platform/timer/performance_counter.h"
 
 namespace {
-
-// Fixed OpenGL state for the whole run.
-void setFixedGlState() {
-    glShadeModel(GL_SMOOTH);
-    if (settings.flags & FLAG_WIREFRAME) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glFrontFace(GL_CCW);
-    glEnable(GL_CULL_FACE);
-    if (settings.flags & FLAG_ALPHA_BLENDING) glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // Texture and glyph rows are byte-aligned.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // The Phong shader cannot see which lights are enabled and skips the black
-    // ones; OpenGL's first light starts white, so every light starts black
-    // until the level's lights give them their colours.
-    const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (GLenum light = GL_LIGHT0; light <= GL_LIGHT7; ++light) {
-        glLightfv(light, GL_DIFFUSE, black);
-        glLightfv(light, GL_SPECULAR, black);
-    }
-}
 
 // Returns false when start-up failed; the message has been printed.
 bool startUp() {
