@@ -1,36 +1,15 @@
 #include "camera_fixture.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "physics_test.h"
 #include "platform/glfw/glfw2.h"
 
-GLFWwindow* CameraTest::window = nullptr;
-
-// One window for the whole program, never closed: closing the last context
-// unloads Mesa's driver, after which the leak checker can no longer name its
-// lasting allocations.
-void CameraTest::SetUpTestSuite() {
-    if (window != nullptr) return;
-    ASSERT_TRUE(glfwInit()) << "needs an X display";
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    window = glfwCreateWindow(WIDTH, HEIGHT, "Kuvo camera test", nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    glfwMakeContextCurrent(window);
-    ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
-}
-
 void CameraTest::SetUp() {
-    ASSERT_NE(window, nullptr);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     glMatrixMode(GL_TEXTURE);   // the camera must leave modelview current
-    testing::internal::CaptureStdout();
-    const bool started = physXWrapper.init();
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(testphysics::start());
     glfw2::setMouseWheel(17);   // the constructor starts the wheel at zero
     cam = new GeCamera(35.0f, ASPECT, 6.0f, 600.0f);
     camera = cam;
@@ -41,9 +20,9 @@ void CameraTest::TearDown() {
     delete cam;
     camera = nullptr;
     mouseCamera = nullptr;
-    physXWrapper.release();
-    physXWrapper.gravityDirection = NxVec3();
+    testphysics::stop();
     glfw2::setMouseWheel(0);
+    GlTest::TearDown();
 }
 
 void CameraTest::placeTarget(const NxVec3& position) {
@@ -52,9 +31,7 @@ void CameraTest::placeTarget(const NxVec3& position) {
 
 void CameraTest::physicsStep() {
     cam->update();
-    physXWrapper.scene->simulate(0.02f);
-    physXWrapper.scene->flushStream();
-    physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    testphysics::step();
 }
 
 NxActor* CameraTest::staticBox(const NxVec3& centre, const NxVec3& half, NxCollisionGroup shapeGroup) {

@@ -1,23 +1,16 @@
 #pragma once
-// A real OpenGL context (one hidden GLFW window for the whole program, GLEW
-// initialised) and a real physics world for the camera tests, with the
-// game's camera made as the start-up makes it: `camera` and `mouseCamera`
-// both point at it. Each test gets a fresh world and a fresh camera.
-
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-#include <gtest/gtest.h>
+// The test program's window (tests/support) and a real physics world for the
+// camera tests, with the game's camera made as the start-up makes it:
+// `camera` and `mouseCamera` both point at it. Each test gets a fresh world
+// and a fresh camera.
 
 #include "engine/ge_camera.h"
+#include "gl_test.h"
 #include "physics/physx_wrapper.h"
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public GlTest {
 public:
-    static constexpr int WIDTH = 640;
-    static constexpr int HEIGHT = 480;
     static constexpr float ASPECT = static_cast<float>(WIDTH) / HEIGHT;
-
-    static void SetUpTestSuite();
 
 protected:
     void SetUp() override;
@@ -32,6 +25,5 @@ protected:
     // The unit direction from the target to the eye, as the camera's pose says.
     static NxVec3 eyeDirection(const GeCamera& cam);
 
-    static GLFWwindow* window;
     GeCamera* cam = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "../engine/mesh_fixtures.h"
+#include "mesh_fixtures.h"
 #include "camera_fixture.h"
 #include "engine/ge_actor.h"
 #include "platform/glfw/glfw2.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "../engine/mesh_fixtures.h"
+#include "mesh_fixtures.h"
 #include "camera_fixture.h"
 #include "engine/ge_mesh.h"
 #include "platform/glfw/glfw2.h"

@@ -1,18 +1,14 @@
 #include "engine_world.h"
 
-#include <cstdio>
-
 #include "app/settings.h"
 #include "engine/ge_sorted_branch.h"
 #include "engine/light.h"
+#include "physics_test.h"
 
 void EngineWorld::SetUp() {
-    GlWindowTest::SetUp();
-    testing::internal::CaptureStdout();
-    const bool started = physXWrapper.init();
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started);
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(testphysics::start());
     nextLightId = GL_LIGHT0;
     lightList.clear();
 }
@@ -21,10 +17,8 @@ void EngineWorld::TearDown() {
     sortedBranch.clear();
     delete camera;
     camera = nullptr;
-    // The shutdown tail's releases, then the state before main.
-    physXWrapper.release();
-    physXWrapper.gravityDirection = NxVec3();
-    GlWindowTest::TearDown();
+    testphysics::stop();
+    GlTest::TearDown();
 }
 
 GeCamera* EngineWorld::useCamera() {
@@ -41,13 +35,7 @@ GeCamera* EngineWorld::useCamera() {
     return camera;
 }
 
-void EngineWorld::step(int count) {
-    for (int i = 0; i < count; ++i) {
-        physXWrapper.scene->simulate(0.02f);
-        physXWrapper.scene->flushStream();
-        physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
-    }
-}
+void EngineWorld::step(int count) { testphysics::step(count); }
 
 NxActor* EngineWorld::boxActor(const NxVec3& position, bool dynamic, float half, NxActorGroup group) {
     NxBoxShapeDesc box;

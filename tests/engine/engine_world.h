@@ -8,11 +8,11 @@
 
 #include "engine/ge_actor.h"
 #include "engine/ge_camera.h"
-#include "gl_window.h"
+#include "gl_test.h"
 #include "mesh_fixtures.h"
 #include "physics/physx_wrapper.h"
 
-class EngineWorld : public GlWindowTest {
+class EngineWorld : public GlTest {
 protected:
     static constexpr double VIEW_HALF_HEIGHT = 4.0;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/settings.h"
-#include "gl_window.h"
+#include "gl_test.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ Box drawnPixels(const std::vector<uint8_t>& rgba, int width) {
     return box;
 }
 
-class HudText : public GlWindowTest {
+class HudText : public GlTest {
 protected:
     std::vector<uint8_t> drawText(GeHudText& text) {
         glClear(GL_COLOR_BUFFER_BIT);

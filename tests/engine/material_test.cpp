@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "gl_window.h"
+#include "gl_test.h"
 
 namespace {
 
-using MaterialApply = GlWindowTest;
+using MaterialApply = GlTest;
 
 void expectColor(GLenum face, GLenum name, const float (&expected)[4]) {
     GLfloat value[4] = {-1, -1, -1, -1};

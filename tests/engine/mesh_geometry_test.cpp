@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "gl_window.h"
+#include "gl_test.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -43,10 +43,10 @@ size_t litPixels(const std::vector<uint8_t>& rgba) {
     return count;
 }
 
-class MeshDraw : public GlWindowTest {
+class MeshDraw : public GlTest {
 protected:
     void SetUp() override {
-        GlWindowTest::SetUp();
+        GlTest::SetUp();
         glMatrixMode(GL_PROJECTION);
         glOrtho(-1.6, 1.6, -1.2, 1.2, -10, 10);
         glMatrixMode(GL_MODELVIEW);
@@ -77,7 +77,7 @@ protected:
         glDisable(GL_LIGHTING);
         glDisable(GL_LIGHT0);
         glDisable(GL_DEPTH_TEST);
-        GlWindowTest::TearDown();
+        GlTest::TearDown();
     }
 
     static std::vector<uint8_t> drawOnce(MeshGeometry& geometry) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/mesh_geometry.h"
-#include "gl_window.h"
+#include "gl_test.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -39,7 +39,7 @@ Point extrudedEnd(const MeshGeometry& geometry, int light, size_t k, int which) 
 
 // The triangles a draw call sends, back in object space: feedback mode
 // reports window coordinates, and this projection maps them one to one.
-class ShadowGeometry : public GlWindowTest {
+class ShadowGeometry : public GlTest {
 protected:
     static constexpr double RANGE = 1000.0;
 

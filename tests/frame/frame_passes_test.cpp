@@ -16,8 +16,8 @@
 #include "engine/ge_camera.h"
 #include "engine/ge_node.h"
 #include "engine/light.h"
-#include "physics/physx_wrapper.h"
-#include "platform/glfw/glfw2.h"
+#include "gl_test.h"
+#include "physics_test.h"
 
 namespace {
 
@@ -44,35 +44,22 @@ public:
     std::vector<int32_t> shadowLights;
 };
 
-class FramePasses : public ::testing::Test {
+class FramePasses : public GlTest {
 protected:
-    static void SetUpTestSuite() {
-        // One window for the program: closing the last context unloads Mesa.
-        if (glfw2::windowOpen()) return;
-        ASSERT_TRUE(glfw2::init()) << "needs an X display";
-        ASSERT_TRUE(glfw2::openWindow(320, 240, 0, 0, 0, 0, 16, 16, glfw2::WINDOW));
-        ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
-    }
-
     void SetUp() override {
-        settings = Settings{};
-        settings.width = 320;
-        settings.height = 240;
-        settings.aspect = 320.0f / 240.0f;
-        testing::internal::CaptureStdout();
-        bool started = physXWrapper.init();
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started);
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
+        settings.flags = 0;
+        ASSERT_TRUE(testphysics::start());
+        testing::internal::CaptureStdout();   // no shader sources here: fixed function
         shaderBranch = new GeBranchShader();
+        testing::internal::GetCapturedStdout();
         camera = new GeCamera(35.0f, settings.aspect, 6.0f, 600.0f);
         camera->push_back(shaderBranch);
         shaderBranch->push_back(&world);
         world.push_back(&probe);
         nextLightId = GL_LIGHT0;
         lightList.clear();
-        for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_BLEND);
     }
 
     void TearDown() override {
@@ -83,7 +70,8 @@ protected:
         camera = nullptr;
         delete shaderBranch;
         shaderBranch = nullptr;
-        physXWrapper.release();
+        testphysics::stop();
+        GlTest::TearDown();
     }
 
     // Lights in list order; those named in view are marked so.

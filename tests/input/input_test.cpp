@@ -18,37 +18,23 @@
 #include "app/settings.h"
 #include "engine/ge_camera.h"
 #include "engine/light.h"
+#include "gl_test.h"
 #include "physics/physx_debug_renderer.h"
-#include "physics/physx_wrapper.h"
+#include "physics_test.h"
 #include "platform/glfw/glfw2.h"
 
 namespace {
 
-class Input : public ::testing::Test {
+class Input : public GlTest {
 protected:
-    static void SetUpTestSuite() {
-        // One window for the program: closing the last context unloads Mesa.
-        if (glfw2::windowOpen()) return;
-        ASSERT_TRUE(glfw2::init()) << "needs an X display";
-        ASSERT_TRUE(glfw2::openWindow(400, 300, 0, 0, 0, 0, 16, 16, glfw2::WINDOW));
-        ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
-    }
-
     void SetUp() override {
-        settings = Settings{};
-        settings.flags = DEFAULT_FLAGS;
-        settings.mipmapMode = 2;
-        settings.width = 400;
-        settings.height = 300;
-        settings.aspect = 400.0f / 300.0f;
-        settings.halfWidth = 200;
-        settings.halfHeight = 150;
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(testphysics::start());
         testing::internal::CaptureStdout();
-        bool started = physXWrapper.init();
         resetHudTexts();
         createHudTexts();
         testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started);
         camera = new GeCamera(35.0f, settings.aspect, 6.0f, 600.0f);
         mouseCamera = camera;
         running = true;
@@ -68,8 +54,8 @@ protected:
         lightList.clear();
         delete camera;
         camera = mouseCamera = nullptr;
-        physXWrapper.release();
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        testphysics::stop();
+        GlTest::TearDown();
     }
 
     static void press(int key) {
@@ -206,24 +192,51 @@ bool pointerReaches(int x, int y) {
     return false;
 }
 
-TEST_F(Input, MouseLookTurnsByTheMovementSinceTheLastEvent) {
-    const float yaw = camera->yaw;
-    const float pitch = camera->pitch;
-    onMouseMove(200, 150);   // the first event only records
+TEST_F(Input, TheFirstPointerEventOnlyRecords) {
+    const float yaw = camera->yaw, pitch = camera->pitch;
+    onMouseMove(100, 100);
     EXPECT_EQ(camera->yaw, yaw);
-    EXPECT_TRUE(mouseArmed);
-
-    onMouseMove(240, 150);   // 40 pixels right of the centre: turns, pointer left where it is
-    EXPECT_FLOAT_EQ(camera->yaw, yaw - 40.0f / 400.0f);
-    EXPECT_EQ(lastX, 240);
-
-    onMouseMove(241, 170);   // 41 pixels right: turns, and the centre becomes the recorded position
-    EXPECT_FLOAT_EQ(camera->yaw, yaw - 41.0f / 400.0f);
-    EXPECT_FLOAT_EQ(camera->pitch, pitch - 20.0f / 400.0f);
-    EXPECT_EQ(lastX, 200);
-    EXPECT_EQ(lastY, 150);
+    EXPECT_EQ(camera->pitch, pitch);
+    EXPECT_EQ(lastX, 100);
+    EXPECT_EQ(lastY, 100);
     EXPECT_TRUE(mouseArmed);
 }
+
+// From the window centre to the centre plus (dx, dy): the camera turns by the
+// movement at 400 pixels per radian; more than 40 pixels off on either axis
+// puts the recorded position back at the centre.
+struct PointerCase {
+    const char* name;
+    int dx, dy;
+    bool recentred;
+};
+
+void PrintTo(const PointerCase& c, std::ostream* out) { *out << c.name; }
+
+class MouseLook : public Input, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(MouseLook, TurnsByTheMovementAndRecentresPast40Pixels) {
+    const PointerCase& c = GetParam();
+    const int cx = settings.halfWidth, cy = settings.halfHeight;
+    onMouseMove(cx, cy);   // the first event only records
+    const float yaw = camera->yaw, pitch = camera->pitch;
+    onMouseMove(cx + c.dx, cy + c.dy);
+    EXPECT_FLOAT_EQ(camera->yaw, yaw - c.dx / 400.0f);
+    EXPECT_FLOAT_EQ(camera->pitch, pitch - c.dy / 400.0f);
+    EXPECT_EQ(lastX, c.recentred ? cx : cx + c.dx);
+    EXPECT_EQ(lastY, c.recentred ? cy : cy + c.dy);
+    EXPECT_TRUE(mouseArmed);
+}
+
+const PointerCase POINTER_CASES[] = {
+    {"Right40Stays", 40, 0, false},   {"Right41Recentres", 41, 0, true},
+    {"Left41Recentres", -41, 0, true}, {"Down40Stays", 0, 40, false},
+    {"Down41Recentres", 0, 41, true}, {"Up41Recentres", 0, -41, true},
+    {"Diagonal40Stays", 40, -40, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MouseLook, ::testing::ValuesIn(POINTER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Input, MouseLookPutsThePointerBackAtTheCentre) {
     // The pointer is the X server's, shared by every test program on the
@@ -231,8 +244,9 @@ TEST_F(Input, MouseLookPutsThePointerBackAtTheCentre) {
     glfw2::setMousePos(10, 10);
     if (!pointerReaches(10, 10)) GTEST_SKIP() << "the X server did not hand the pointer to this window";
     onMouseMove(10, 10);
-    onMouseMove(300, 150);
-    EXPECT_TRUE(pointerReaches(200, 150)) << "the pointer was not put back at the centre";
+    onMouseMove(settings.halfWidth + 100, settings.halfHeight);
+    EXPECT_TRUE(pointerReaches(settings.halfWidth, settings.halfHeight))
+        << "the pointer was not put back at the centre";
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 // objects: frustum contacts cull and un-cull actors and mark lights in view,
 // other reported pairs reach both actors' contact handler; and the whole path
 // from the real world's reports. Actors and lights need an OpenGL context
-// (their meshes and OpenGL lights), so the suite keeps one hidden window.
+// (their meshes and OpenGL lights): the test program's window.
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -16,8 +14,10 @@
 
 #include "engine/ge_actor.h"
 #include "engine/light.h"
+#include "gl_test.h"
 #include "physics/contact_targets.h"
 #include "physics/physx_wrapper.h"
+#include "physics_test.h"
 
 namespace {
 
@@ -47,28 +47,12 @@ public:
 
 std::vector<std::tuple<const void*, NxActor*, NxTriggerFlag>> triggers;
 
-class ContactDispatch : public ::testing::Test {
+class ContactDispatch : public GlTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!glfwInit()) return;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(64, 64, "contact dispatch test", nullptr, nullptr);
-        if (window == nullptr) return;
-        glfwMakeContextCurrent(window);
-        glewOk = glewInit() == GLEW_OK;
-    }
-    static void TearDownTestSuite() {
-        if (window) glfwDestroyWindow(window);
-        window = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(window, nullptr) << "no OpenGL window";
-        ASSERT_TRUE(glewOk);
-        testing::internal::CaptureStdout();
-        const bool started = physXWrapper.init();
-        fflush(stdout);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(started);
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(testphysics::start());
         nextLightId = GL_LIGHT0;
         triggers.clear();
         contactTargets.trigger = [](TriggerRecord* record, NxActor* other, NxTriggerFlag status) {
@@ -77,10 +61,10 @@ protected:
     }
     void TearDown() override {
         actors.clear();   // they release their physics actors through the scene
-        physXWrapper.release();
-        physXWrapper.gravityDirection = NxVec3();
+        testphysics::stop();
         contactTargets = ContactTargets();
         lights.clear();
+        GlTest::TearDown();
     }
 
     NxActor* boxActor(NxActorGroup group, void* userData) {
@@ -101,16 +85,8 @@ protected:
         lights.push_back(std::make_unique<Light>());
         return lights.back().get();
     }
-    void step(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            physXWrapper.scene->simulate(0.02f);
-            physXWrapper.scene->flushStream();
-            physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
-        }
-    }
+    void step(int count = 1) { testphysics::step(count); }
 
-    static inline GLFWwindow* window = nullptr;
-    static inline bool glewOk = false;
     std::vector<std::unique_ptr<RecordingActor>> actors;
     std::vector<std::unique_ptr<Light>> lights;   // their spheres go with the scene
     int made = 0;

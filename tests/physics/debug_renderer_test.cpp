@@ -2,56 +2,40 @@
 // read back pixel by pixel.
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <array>
 
+#include "gl_test.h"
 #include "physics/physx_debug_renderer.h"
 
 namespace {
 
 constexpr int kSize = 64;
 
-// One hidden window for the whole suite: the GL driver stays loaded, so the
-// leak checker can still name what it keeps for the life of the process.
-class DebugView : public ::testing::Test {
+// The test program's window (tests/support), drawn into through a viewport
+// of kSize pixels with one unit per pixel.
+class DebugView : public GlTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!glfwInit()) return;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(kSize, kSize, "debug view test", nullptr, nullptr);
-        if (window == nullptr) return;
-        glfwMakeContextCurrent(window);
-        glewOk = glewInit() == GLEW_OK;
-    }
-    static void TearDownTestSuite() {
-        if (window) glfwDestroyWindow(window);
-        window = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(window, nullptr) << "no OpenGL window";
-        ASSERT_TRUE(glewOk);
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
         glViewport(0, 0, kSize, kSize);
         glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
         glOrtho(0, kSize, 0, kSize, -1, 1);
         glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    void TearDown() override { debugRenderer.renderable = nullptr; }
-    std::array<int, 3> pixel(int x, int y) {
-        unsigned char rgb[3];
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-        return {rgb[0], rgb[1], rgb[2]};
+    void TearDown() override {
+        debugRenderer.renderable = nullptr;
+        GlTest::TearDown();
     }
-    static inline GLFWwindow* window = nullptr;
-    static inline bool glewOk = false;
+    std::array<int, 3> pixel(int x, int y) {
+        const std::array<uint8_t, 4> rgba = testgl::pixel(x, y);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
 };
 
 TEST_F(DebugView, DrawsEachListInItsColour) {

@@ -2,43 +2,41 @@
 
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 
 #include "app/settings.h"
 
-GLFWwindow* ShaderTest::window = nullptr;
 GLuint ShaderTest::framebuffer = 0;
 
-// The window is never closed: closing the last context unloads Mesa's driver,
-// after which the leak checker can no longer name its lasting allocations.
-void ShaderTest::SetUpTestSuite() {
-    if (window != nullptr) return;
-    ASSERT_TRUE(glfwInit()) << "needs an X display";
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window = glfwCreateWindow(SIZE, SIZE, "Kuvo shader test", nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    glfwMakeContextCurrent(window);
-    ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
-    ASSERT_TRUE(GLEW_VERSION_3_0) << "needs shaders and framebuffer objects";
+namespace {
 
+::testing::AssertionResult makeFramebuffer(int size, GLuint* framebuffer) {
+    if (!GLEW_VERSION_3_0) return ::testing::AssertionFailure() << "needs shaders and framebuffer objects";
     GLuint color = 0, depth = 0;
     glGenRenderbuffers(1, &color);
     glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, SIZE, SIZE);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, SIZE, SIZE);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size, size);
+    glGenFramebuffers(1, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        return ::testing::AssertionFailure() << "the test framebuffer is not complete";
+    }
+    return ::testing::AssertionSuccess();
 }
 
+}  // namespace
+
 void ShaderTest::SetUp() {
-    ASSERT_NE(window, nullptr);
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (framebuffer == 0) {
+        ASSERT_TRUE(makeFramebuffer(SIZE, &framebuffer));
+    }
     previous_ = std::filesystem::current_path();
     char pattern[] = "/tmp/kuvo-shader-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -49,40 +47,28 @@ void ShaderTest::SetUp() {
     std::filesystem::copy_file(data / FRAG_PATH, dir_ / FRAG_PATH);
     std::filesystem::current_path(dir_);
 
-    settings = Settings{};
     settings.flags = DEFAULT_FLAGS | FLAG_CUSTOM_SHADER;
     shaderProgramStack.clear();
 
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, SIZE, SIZE);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glUseProgram(0);
     glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
     glOrtho(-2.0, 2.0, -2.0, 2.0, 1.0, 20.0);
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glShadeModel(GL_SMOOTH);
     resetLighting();
-    glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    while (glGetError() != GL_NO_ERROR) {
-    }
 }
 
 void ShaderTest::TearDown() {
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GlTest::TearDown();
     glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     shaderProgramStack.clear();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
 }
 
 void ShaderTest::writeFile(const char* path, const std::string& text) {
@@ -106,8 +92,10 @@ void ShaderTest::releaseBranch(const GeBranchShader& branch) {
 }
 
 void ShaderTest::resetLighting() {
+    const float off[4] = {0, 0, 0, 1};   // OpenGL's initial ambient: marked off
     for (int i = 0; i < 8; ++i) {
         setLight(i, {0, 0, 0}, {0, 0, 0, 1}, 0.0f);
+        glLightfv(GL_LIGHT0 + i, GL_AMBIENT, off);
         glDisable(GL_LIGHT0 + i);
     }
     setGlobalAmbient({0, 0, 0});
@@ -119,8 +107,11 @@ void ShaderTest::setLight(int index, std::array<float, 3> color, std::array<floa
                           float quadratic) {
     const GLenum light = GL_LIGHT0 + index;
     const float rgba[4] = {color[0], color[1], color[2], 1.0f};
-    const float black[4] = {0, 0, 0, 1};
-    glLightfv(light, GL_AMBIENT, black);
+    // Black, with the alpha of 0 by which Light::enable marks a light on for
+    // the shader's all-lights pass.
+    const float ambient[4] = {0, 0, 0, 0};
+    glEnable(light);
+    glLightfv(light, GL_AMBIENT, ambient);
     glLightfv(light, GL_DIFFUSE, rgba);
     glLightfv(light, GL_SPECULAR, rgba);
     // Under the identity modelview matrix: eye space.

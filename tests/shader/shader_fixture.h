@@ -1,6 +1,5 @@
 #pragma once
-// A real OpenGL context for the shader tests: one hidden GLFW window for the
-// whole test program (Xvfb provides the display), GLEW initialised, and an
+// The test program's window (tests/support) for the shader tests, and an
 // RGBA8 framebuffer with depth that every test draws into, so alpha can be
 // read back whatever the window's visual. Each test runs in a fresh working
 // directory that holds copies of the game's two shader sources under
@@ -8,7 +7,6 @@
 // shader branch.
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,15 +15,14 @@
 #include <string>
 
 #include "engine/ge_branch_shader.h"
+#include "gl_test.h"
 
 constexpr const char* VERT_PATH = "shader/phong_basic.vert";
 constexpr const char* FRAG_PATH = "shader/phong_basic.frag";
 
-class ShaderTest : public ::testing::Test {
+class ShaderTest : public GlTest {
 public:
     static constexpr int SIZE = 64;
-
-    static void SetUpTestSuite();
 
 protected:
     void SetUp() override;
@@ -39,6 +36,7 @@ protected:
     // Every light black, disabled and at the origin with no attenuation; no
     // global ambient; a white material; no texture.
     static void resetLighting();
+    // Colours, places and enables the light as the game's Light does.
     static void setLight(int index, std::array<float, 3> color, std::array<float, 4> position,
                          float quadratic);
     static void setMaterial(std::array<float, 4> ambient, std::array<float, 4> diffuse,
@@ -52,7 +50,7 @@ protected:
     static std::array<float, 4> centrePixel();
     static GLint currentProgram();
 
-    static GLFWwindow* window;
+    // Made by the first test and kept, as the window is.
     static GLuint framebuffer;
 
 private:

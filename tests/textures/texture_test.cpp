@@ -1,59 +1,45 @@
-// Textures in a real OpenGL context (a hidden GLFW window; Xvfb and Mesa under
-// ./test): filters by the settings, orientation of what is drawn, the cache.
+// Textures in a real OpenGL context (the test program's window; Xvfb and Mesa
+// under ./test), with the game's fixed OpenGL state: filters by the settings,
+// orientation of what is drawn, the upload of odd-width rows, the cache.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "app/gl_state.h"
 #include "app/settings.h"
 #include "engine/texture.h"
+#include "gl_test.h"
 #include "tga_writer.h"
 
 namespace {
 
 constexpr int VIEW_SIZE = 64;
 
-class TextureTest : public ::testing::Test {
+class TextureTest : public GlTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(glfwInit());
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window_ = glfwCreateWindow(VIEW_SIZE, VIEW_SIZE, "texture test", nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
-        glfwMakeContextCurrent(window_);
-        ASSERT_EQ(glewInit(), GLEW_OK);
-        // As the game's start-up does once the context exists.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    }
-    // GLFW is not terminated: that unloads the Mesa driver, and LeakSanitizer
-    // then reports the driver's lifetime allocations with no library name for
-    // its suppressions to match. The process ends right after anyway.
-    static void TearDownTestSuite() {
-        if (window_ != nullptr) glfwDestroyWindow(window_);
-        window_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_NE(window_, nullptr);
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
+        // As the game's start-up does once the context exists.
+        setFixedGlState();
         previous_ = std::filesystem::current_path();
         char pattern[] = "/tmp/kuvo-texture-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
         std::filesystem::create_directory("textures");
-        settings.flags = DEFAULT_FLAGS;
-        settings.mipmapMode = 2;
     }
     void TearDown() override {
         releaseTextures();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
+        if (!previous_.empty()) std::filesystem::current_path(previous_);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        GlTest::TearDown();
     }
 
     static GLint boundParameter(GLenum name) {
@@ -68,14 +54,10 @@ protected:
         return getTexture(path.c_str());
     }
 
-    static GLFWwindow* window_;
-
 private:
     std::filesystem::path previous_;
     std::filesystem::path dir_;
 };
-
-GLFWwindow* TextureTest::window_ = nullptr;
 
 struct Rgb {
     uint8_t r, g, b;
@@ -284,6 +266,28 @@ TEST_F(TextureTest, GreyBecomesGreyRgb) {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, level0);
     const uint8_t expected[12] = {10, 10, 10, 100, 100, 100, 200, 200, 200, 255, 255, 255};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(level0[i], expected[i]) << i;
+}
+
+// A column one texel wide has rows of three bytes: only the byte-aligned
+// unpacking of the game's fixed state uploads it without skewing each row
+// into the next. (Mipmapping scales sizes that are no power of two, so the
+// odd row length comes from the width of one.)
+TEST_F(TextureTest, OddLengthRowsUploadUnskewed) {
+    TgaFile file;
+    file.imageType = 2;
+    file.width = 1;
+    file.height = 4;
+    file.pixelDepth = 24;
+    for (uint8_t i = 0; i < 4; ++i) file.pixels.insert(file.pixels.end(), {uint8_t(10 * i), 100, 200});
+    Texture* texture = load("textures/odd.tga", file);
+    ASSERT_NE(texture, nullptr);
+    uint8_t level0[12] = {};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, level0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(level0[3 * i], 200) << "row " << i;   // red, from the BGR file
+        EXPECT_EQ(level0[3 * i + 1], 100) << "row " << i;
+        EXPECT_EQ(level0[3 * i + 2], 10 * i) << "row " << i;
+    }
 }
 
 TEST_F(TextureTest, OnePathLoadsOnceAndLetterCaseMakesAnotherPath) {
