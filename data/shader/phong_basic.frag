@@ -5,10 +5,11 @@
 //   -2      the ambient pass: global ambient x material ambient, no light;
 //   0 to 7  the additive pass of that one OpenGL light: its diffuse and
 //           specular only (the ambient pass already gave the ambient);
-//   -1      every light of the frame plus the global ambient.
-// GLSL cannot see which fixed-function lights are enabled, so for -1 every
-// light 0 to 7 whose diffuse and specular are both black is skipped: the
-// game's light code must leave a light that takes no part black.
+//   -1      every enabled light plus the global ambient, as fixed function.
+// GLSL cannot see which fixed-function lights are enabled: the game's light
+// code marks an enabled light by an ambient alpha of 0, which fixed function
+// never reads (OpenGL starts every light at 1). A disabled light keeps its
+// colour and its last position, so nothing else tells it apart.
 //
 // Meshes without a texture bind texture 0, which has no image; sampling it
 // gives opaque black where fixed function ignores the texture, so such a mesh
@@ -45,7 +46,11 @@ vec3 lightContribution(int i, vec3 normal, vec3 toEye) {
     vec3 color = gl_LightSource[i].diffuse.rgb * gl_FrontMaterial.diffuse.rgb * lambert;
     if (lambert > 0.0) {
         vec3 halfway = normalize(toLight + toEye);
-        float highlight = pow(max(dot(normal, halfway), 0.0), gl_FrontMaterial.shininess);
+        // pow(0, 0) is undefined in GLSL (NaN on some drivers); fixed function
+        // takes 0 to the power 0 as 1, so a shininess of 0 gives 1.
+        float highlight = gl_FrontMaterial.shininess > 0.0
+                              ? pow(max(dot(normal, halfway), 0.0), gl_FrontMaterial.shininess)
+                              : 1.0;
         color += gl_LightSource[i].specular.rgb * gl_FrontMaterial.specular.rgb * highlight;
     }
     return color * attenuation;
@@ -57,7 +62,10 @@ vec3 globalAmbient() {
 
 void main() {
     vec3 normal = normalize(eyeNormal);
-    vec3 toEye = length(eyePosition) > 0.0 ? normalize(-eyePosition) : vec3(0.0, 0.0, 1.0);
+    // The viewer at infinity along +z, as fixed function has it while the
+    // light model's local viewer is off (the game never turns it on), so
+    // highlights sit where the fixed-function passes put them.
+    vec3 toEye = vec3(0.0, 0.0, 1.0);
 
     vec3 lit;
     if (lightNumber == -2) {
@@ -67,7 +75,7 @@ void main() {
     } else {
         lit = globalAmbient();
         for (int i = 0; i < 8; ++i) {
-            if (gl_LightSource[i].diffuse.rgb == vec3(0.0) && gl_LightSource[i].specular.rgb == vec3(0.0)) continue;
+            if (gl_LightSource[i].ambient.a != 0.0) continue;
             lit += lightContribution(i, normal, toEye);
         }
     }

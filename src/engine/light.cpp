@@ -14,6 +14,15 @@ constexpr NxActorGroup LIGHT_ACTOR_GROUP = 5;
 constexpr NxCollisionGroup LIGHT_SHAPE_GROUP = 4;
 constexpr int MAX_GL_LIGHTS = 8;
 
+// GLSL cannot ask whether a fixed-function light is enabled, so the shader's
+// all-lights pass reads it from the light's ambient alpha, which fixed
+// function never uses: 0 while enabled, 1 (OpenGL's initial value) otherwise.
+// The colour stays as the import set it.
+void markEnabled(GLenum light, bool enabled) {
+    const float black[4] = {0.0f, 0.0f, 0.0f, enabled ? 0.0f : 1.0f};
+    glLightfv(light, GL_AMBIENT, black);
+}
+
 }  // namespace
 
 Light::Light() {
@@ -30,11 +39,8 @@ Light::Light() {
     position[1] = 0.0f;
     position[2] = 0.0f;
     position[3] = 1.0f;
-    if (valid) {
-        // The light adds no ambient term of its own.
-        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        glLightfv(glLight, GL_AMBIENT, black);
-    }
+    // The light adds no ambient term of its own, and starts marked off.
+    if (valid) markEnabled(glLight, false);
     constantAttenuation = 1.0f;
     linearAttenuation = 0.0f;
     quadraticAttenuation = 0.0f;
@@ -100,12 +106,16 @@ void Light::setQuadraticAttenuation(float q) {
 void Light::enable() {
     if (valid && inView) {
         glEnable(glLight);
+        markEnabled(glLight, true);
         on = 1;
     }
 }
 
 void Light::disable() {
-    if (valid) glDisable(glLight);
+    if (valid) {
+        glDisable(glLight);
+        markEnabled(glLight, false);
+    }
     on = 0;
 }
 

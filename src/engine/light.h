@@ -43,7 +43,9 @@ public:
     void setConstantAttenuation(float c);
     void setLinearAttenuation(float l);
     void setQuadraticAttenuation(float q);
-    // Turns the OpenGL light on when the light holds one and is in view.
+    // Turns the OpenGL light on when the light holds one and is in view. Both
+    // also mark the light's state in its ambient alpha (0 on, 1 off), where
+    // the shader's all-lights pass reads it.
     void enable();
     void disable();
     // Sends the position, which OpenGL transforms by the current modelview matrix.

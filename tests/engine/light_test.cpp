@@ -112,8 +112,9 @@ TEST_F(Lights, OpenGlLightsGoInCreationOrderAndTheNinthGetsNone) {
     EXPECT_EQ(ninth.sphereActor->getGlobalPosition(), NxVec3(1, 2, 3));
     EXPECT_FLOAT_EQ(ninth.sphereShape->getRadius(), std::sqrt(21.0f) - 1.0f);
 
-    // The same operations on a light that holds one do reach OpenGL.
-    EXPECT_EQ(glCallsOf([&] { useEveryOperation(*lights[0]); }), 8);
+    // The same operations on a light that holds one do reach OpenGL (enable
+    // and disable each also mark the light for the shader).
+    EXPECT_EQ(glCallsOf([&] { useEveryOperation(*lights[0]); }), 10);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -220,18 +221,30 @@ TEST_F(Lights, SettersReachTheOpenGlLight) {
     glGetLightfv(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, &value);
     EXPECT_EQ(value, 0.125f);
 
-    // Enabled only while in view.
+    // Enabled only while in view; the ambient alpha tells the shader which
+    // lights are on (0) and which off (1), and the colour stays either way.
+    auto ambientAlpha = [] {
+        GLfloat ambient[4];
+        glGetLightfv(GL_LIGHT1, GL_AMBIENT, ambient);
+        return ambient[3];
+    };
+    EXPECT_EQ(ambientAlpha(), 1.0f);
     light.enable();
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
     EXPECT_EQ(light.on, 0);
+    EXPECT_EQ(ambientAlpha(), 1.0f);
     light.inView = 1;
     light.enable();
     EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
     EXPECT_EQ(light.on, 1);
+    EXPECT_EQ(ambientAlpha(), 0.0f);
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
     light.disable();
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
     EXPECT_EQ(light.on, 0);
+    EXPECT_EQ(ambientAlpha(), 1.0f);
+    glGetLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+    EXPECT_EQ(diffuse[0], 0.25f);
 
     // The position goes through the modelview matrix current at the call.
     light.setPosition(1, 2, 3);
