@@ -184,6 +184,56 @@ TEST_F(LayerWorld, ReleasingTheSceneWaitsForAStepInFlight) {
     sdk = nullptr;
 }
 
+// The step in flight runs on a worker that has stepped before and is waiting
+// for work, so it starts at once: the release must wait for it to finish.
+TEST_F(LayerWorld, ReleasingTheSceneWaitsForAStepOnAWorkerThatHasStepped) {
+    floor();
+    for (int i = 0; i < 200; ++i) cube(NxVec3(float(i % 10) - 5, float(i / 10 % 10) - 5, 2 + 1.1f * (i / 100)));
+    step(3);
+    scene->simulate(0.02f);
+    sdk->releaseScene(*scene);
+    EXPECT_EQ(sdk->getNbScenes(), 0u);
+    scene = nullptr;
+}
+
+// A new gravity reaches every body, asleep or awake; a sleeping body keeps
+// sleeping until something wakes it, and then falls the new way.
+TEST_F(LayerWorld, GravityChangeReachesSleepingBodies) {
+    floor();
+    NxActor* resting = cube(NxVec3(0, 0, 0.5f));
+    NxActor* floating = cube(NxVec3(3, 0, 0.5f));
+    floating->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+    resting->putToSleep();
+    floating->putToSleep();
+    NxActor* awake = cube(NxVec3(-3, 0, 5));
+    scene->setGravity(NxVec3(0, 0, 20));
+    step(5);
+    EXPECT_TRUE(resting->isSleeping());
+    EXPECT_EQ(resting->getGlobalPosition(), NxVec3(0, 0, 0.5f)) << "asleep, it does not move";
+    EXPECT_GT(awake->getGlobalPosition().z, 5.0f);
+    resting->wakeUp();
+    floating->wakeUp();
+    step(20);
+    EXPECT_GT(resting->getGlobalPosition().z, 1.5f) << "awake, it falls up";
+    EXPECT_NEAR(floating->getGlobalPosition().z, 0.5f, 1e-4f) << "a body without gravity takes none";
+}
+
+// Moving an actor wakes it, so that its contacts are looked at again.
+TEST_F(LayerWorld, MovingASleepingActorWakesIt) {
+    floor();
+    NxActor* box = cube(NxVec3(0, 0, 0.5f));
+    box->putToSleep();
+    box->setGlobalPosition(NxVec3(0, 0, 3));
+    EXPECT_FALSE(box->isSleeping());
+    step(10);
+    EXPECT_LT(box->getGlobalPosition().z, 3.0f) << "it falls from where it was put";
+    box->putToSleep();
+    NxMat33 turned;
+    turned.rotZ(0.5f);
+    box->setGlobalOrientation(turned);
+    EXPECT_FALSE(box->isSleeping());
+}
+
 TEST_F(LayerWorld, BodyFlagsAndSettings) {
     NxActor* floating = cube(NxVec3(0, 0, 5));
     floating->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);

@@ -417,11 +417,14 @@ void NxScene::setGravity(const NxVec3& gravity) {
         return;
     }
     gravityValue = gravity;
+    // Bullet's world hands a new gravity to the awake bodies only; a sleeping
+    // one would wake later still pulled the old way. Every body without
+    // NX_BF_DISABLE_GRAVITY takes it here, asleep or not, and stays as it is.
     internal->world.setGravity(toBt(gravity));
-    // Bullet hands the new gravity to awake bodies only: a body asleep now
-    // would wake up later still pulled the old way. Every body without
-    // NX_BF_DISABLE_GRAVITY takes it here.
-    for (NxActor* a : internal->dynamicActors) a->applyBodySettings();
+    for (NxActor* actor : internal->dynamicActors) {
+        btRigidBody* body = actor->rigidBody();
+        if (body != nullptr && !actor->readBodyFlag(NX_BF_DISABLE_GRAVITY)) body->setGravity(toBt(gravity));
+    }
 }
 
 void NxScene::simulate(NxReal elapsedTime) {
