@@ -43,7 +43,17 @@ constexpr CollisionFlag kCollisionFlags[] = {
     {5, 2, false}, {5, 3, false}, {5, 5, false},
 };
 
+NxPhysicsSDK* createSdk(NxUserOutputStream* output) {
+    return NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, nullptr, output, NxPhysicsSDKDesc());
+}
+
+NxCookingInterface* cookingLibrary() { return NxGetCookingLib(NX_PHYSICS_SDK_VERSION); }
+
+NxScene* createScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc) { return sdk.createScene(desc); }
+
 }  // namespace
+
+const PhysicsEntryPoints realPhysicsEntryPoints = {createSdk, cookingLibrary, createScene};
 
 void PhysXWrapper::release() {
     if (sdk != nullptr) {
@@ -57,12 +67,12 @@ void PhysXWrapper::release() {
 }
 
 bool PhysXWrapper::init() {
-    sdk = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, nullptr, this, NxPhysicsSDKDesc());
+    sdk = entryPoints.createSdk(this);
     if (sdk == nullptr) {
         printf("Error: Unable to init PhysX SDK\n");
         return false;
     }
-    cooking = NxGetCookingLib(NX_PHYSICS_SDK_VERSION);
+    cooking = entryPoints.cookingLibrary();
     if (cooking == nullptr || !cooking->NxInitCooking(nullptr, this)) {
         printf("Error: Unable to init the Cooking Interface\n");
         return false;
@@ -77,10 +87,10 @@ bool PhysXWrapper::init() {
 
     NxSceneDesc sceneDesc;
     sceneDesc.simType = NX_SIMULATION_HW;
-    scene = sdk->createScene(sceneDesc);
+    scene = entryPoints.createScene(*sdk, sceneDesc);
     if (scene == nullptr) {
         sceneDesc.simType = NX_SIMULATION_SW;
-        scene = sdk->createScene(sceneDesc);
+        scene = entryPoints.createScene(*sdk, sceneDesc);
         printf("Running PhysX in Software Mode\n");
     } else {
         printf("Running PhysX in Hardware Mode\n");

@@ -19,6 +19,15 @@
 
 #include "platform/physx/nx_physics.h"
 
+// How init reaches the SDK. The game keeps the real entry points; a test puts
+// a failing one here to walk each start-up failure.
+struct PhysicsEntryPoints {
+    NxPhysicsSDK* (*createSdk)(NxUserOutputStream* output);
+    NxCookingInterface* (*cookingLibrary)();
+    NxScene* (*createScene)(NxPhysicsSDK& sdk, const NxSceneDesc& desc);
+};
+extern const PhysicsEntryPoints realPhysicsEntryPoints;
+
 class PhysXWrapper : public NxUserTriggerReport, public NxUserContactReport, public NxUserOutputStream {
 public:
     // Starts SDK, cooking library and scene and configures them; false after
@@ -47,6 +56,7 @@ public:
     NxPhysicsSDK* sdk = nullptr;            // released by the shutdown
     NxScene* scene = nullptr;               // released by the shutdown
     NxVec3 gravityDirection;                // (0, 0, -1) after init
+    PhysicsEntryPoints entryPoints = realPhysicsEntryPoints;
 };
 
 extern PhysXWrapper physXWrapper;

@@ -33,6 +33,9 @@ MeshData* triangleData() {
     return data;
 }
 
+// Which game objects heard of a contact, in the order they were told.
+std::vector<const GeActor*> contactOrder;
+
 // A game object that records the contacts it is told about.
 class RecordingActor : public GeActor {
 public:
@@ -41,6 +44,7 @@ public:
     }
     void onContact(GeActor* other, uint32_t events, NxContactPair& pair) override {
         contacts.emplace_back(other, events, &pair);
+        contactOrder.push_back(this);
     }
     std::vector<std::tuple<GeActor*, uint32_t, NxContactPair*>> contacts;
 };
@@ -55,6 +59,7 @@ protected:
         ASSERT_TRUE(testphysics::start());
         nextLightId = GL_LIGHT0;
         triggers.clear();
+        contactOrder.clear();
         contactTargets.trigger = [](TriggerRecord* record, NxActor* other, NxTriggerFlag status) {
             triggers.emplace_back(record, other, status);
         };
@@ -162,6 +167,7 @@ TEST_F(ContactDispatch, OtherPairsReachBothObjectsActor0First) {
     ASSERT_EQ(item->contacts.size(), 1u);
     EXPECT_EQ(vehicle->contacts[0], std::make_tuple(static_cast<GeActor*>(item), 6u, &pair));
     EXPECT_EQ(item->contacts[0], std::make_tuple(static_cast<GeActor*>(vehicle), 6u, &pair));
+    EXPECT_EQ(contactOrder, (std::vector<const GeActor*>{vehicle, item})) << "actor 0, the vehicle, first";
     EXPECT_EQ(item->culled, 1) << "contacts do not touch culling";
 
     // One side without a game object: nothing.
@@ -172,6 +178,13 @@ TEST_F(ContactDispatch, OtherPairsReachBothObjectsActor0First) {
     physXWrapper.onContactNotify(pair, 2);
     EXPECT_EQ(vehicle->contacts.size(), 1u);
     EXPECT_EQ(item->contacts.size(), 1u);
+
+    // The other way round, the item is told first.
+    contactOrder.clear();
+    pair.actors[0] = item->actor;
+    pair.actors[1] = vehicle->actor;
+    physXWrapper.onContactNotify(pair, 2);
+    EXPECT_EQ(contactOrder, (std::vector<const GeActor*>{item, vehicle}));
 }
 
 // The whole path through the real world: a frustum actor as the camera makes
@@ -265,6 +278,69 @@ TEST_F(ContactDispatch, ReportsFromTheWorldReachTheGameObjects) {
     EXPECT_EQ(triggers[0], std::make_tuple((const void*)&record, item->actor, NX_TRIGGER_ON_ENTER));
     EXPECT_EQ(triggers[1], std::make_tuple((const void*)&record, item->actor, NX_TRIGGER_ON_LEAVE));
     EXPECT_TRUE(item->contacts.empty()) << "the item touched nothing that reports contacts";
+}
+
+// Items at rest fall asleep; the frustum actor, put on the vehicle's place
+// every step as the vehicle does, stays awake: moved away it culls them, moved
+// back it draws them again.
+TEST_F(ContactDispatch, RestingItemsAreCulledAndUnculledByTheMovingFrustum) {
+    NxScene& scene = *physXWrapper.scene;
+    NxBoxShapeDesc floorShape;
+    floorShape.dimensions = NxVec3(10, 10, 0.5f);
+    NxActorDesc floorDesc;
+    floorDesc.shapes.push_back(&floorShape);
+    floorDesc.globalPose.t = NxVec3(0, 0, -0.5f);
+    ASSERT_NE(scene.createActor(floorDesc), nullptr);
+
+    NxSphereShapeDesc bounding;
+    bounding.radius = 0.9f;
+    bounding.shapeFlags = NX_SF_DISABLE_RESPONSE;
+    bounding.group = 1;
+    bounding.mass = 0;
+    NxBoxShapeDesc solid;
+    solid.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    NxBodyDesc body;
+    NxActorDesc itemDesc;
+    itemDesc.shapes = {&bounding, &solid};
+    itemDesc.body = &body;
+    itemDesc.density = 1;
+    itemDesc.group = 3;
+    itemDesc.globalPose.t = NxVec3(0, 0, 0.5f);
+    actors.push_back(std::make_unique<RecordingActor>(scene.createActor(itemDesc)));
+    RecordingActor* item = actors.back().get();
+
+    NxBoxShapeDesc frustumShape;   // stands in for the cooked frustum
+    frustumShape.dimensions = NxVec3(2, 2, 2);
+    frustumShape.shapeFlags = NX_SF_DISABLE_RESPONSE | NX_SF_DISABLE_RAYCASTING;
+    frustumShape.group = 2;
+    NxBodyDesc frustumBody;
+    frustumBody.mass = 1;
+    frustumBody.flags = NX_BF_DISABLE_GRAVITY;
+    NxActorDesc frustumDesc;
+    frustumDesc.shapes.push_back(&frustumShape);
+    frustumDesc.body = &frustumBody;
+    frustumDesc.flags = NX_AF_DISABLE_RESPONSE;
+    frustumDesc.group = 4;
+    frustumDesc.userData = &camera;
+    NxActor* frustum = scene.createActor(frustumDesc);
+    ASSERT_NE(frustum, nullptr);
+
+    auto stepsAt = [&](const NxVec3& place, int count) {
+        for (int i = 0; i < count; ++i) {
+            frustum->setGlobalPosition(place);
+            step();
+        }
+    };
+    stepsAt(NxVec3(0, 0, 1), 2);
+    EXPECT_EQ(item->culled, 0);
+    for (int i = 0; i < 300 && !item->actor->isSleeping(); ++i) stepsAt(NxVec3(0, 0, 1), 1);
+    ASSERT_TRUE(item->actor->isSleeping());
+    stepsAt(NxVec3(0, 0, 1), 50);
+    EXPECT_FALSE(frustum->isSleeping());
+    stepsAt(NxVec3(0, 30, 1), 2);
+    EXPECT_EQ(item->culled, 1) << "out of the frustum";
+    stepsAt(NxVec3(0, 0, 1), 2);
+    EXPECT_EQ(item->culled, 0) << "back in the frustum";
 }
 
 }  // namespace

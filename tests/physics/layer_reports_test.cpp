@@ -197,6 +197,59 @@ TEST_F(LayerWorld, TriggerRespectsTheGroupTableAndItsFlags) {
     EXPECT_EQ(triggers.events[0].other, actor->getShapes()[1]);
 }
 
+// A trigger zone of half size 1 at centre, in actor group 6, reporting enter
+// and leave.
+NxActor* zoneAt(NxScene* scene, const NxVec3& centre) {
+    NxBoxShapeDesc shape;
+    shape.dimensions = NxVec3(1, 1, 1);
+    shape.shapeFlags |= NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_LEAVE;
+    NxActorDesc desc;
+    desc.shapes.push_back(&shape);
+    desc.group = 6;
+    desc.globalPose.t = centre;
+    return scene->createActor(desc);
+}
+
+// Touching is not entering: a ball closer to the zone than the contact
+// distance (Bullet reports such a pair with a positive separation) raises
+// nothing until it overlaps the zone.
+TEST_F(LayerWorld, OnlyRealOverlapEntersAZone) {
+    ASSERT_NE(zoneAt(scene, NxVec3(0, 0, 5)), nullptr);
+    NxSphereShapeDesc sphere;
+    sphere.radius = 0.5f;
+    NxBodyDesc body;
+    body.flags = NX_BF_DISABLE_GRAVITY;
+    NxActorDesc desc;
+    desc.shapes.push_back(&sphere);
+    desc.body = &body;
+    desc.density = 1;
+    desc.globalPose.t = NxVec3(-1.505f, 0, 5);   // 0.005 short of the zone
+    NxActor* ball = scene->createActor(desc);
+    ASSERT_NE(ball, nullptr);
+    step(5);
+    EXPECT_TRUE(triggers.events.empty());
+    ball->setGlobalPosition(NxVec3(-1.45f, 0, 5));   // 0.05 inside
+    step(2);
+    ASSERT_EQ(triggers.events.size(), 1u);
+    EXPECT_EQ(triggers.events[0].status, NX_TRIGGER_ON_ENTER);
+}
+
+// An item that comes to rest and falls asleep inside a zone stays in it.
+TEST_F(LayerWorld, ItemAsleepInAZoneRaisesNoLeave) {
+    floor();
+    ASSERT_NE(zoneAt(scene, NxVec3(0, 0, 0.5f)), nullptr);
+    NxActor* item = cube(NxVec3(0, 0, 1.5f));
+    int steps = 0;
+    while (!item->isSleeping() && steps < 400) {
+        step();
+        ++steps;
+    }
+    ASSERT_TRUE(item->isSleeping());
+    step(50);
+    ASSERT_EQ(triggers.events.size(), 1u);
+    EXPECT_EQ(triggers.events[0].status, NX_TRIGGER_ON_ENTER);
+}
+
 TEST_F(LayerWorld, ActorReleasedInsideAReportIsNotReportedAgain) {
     scene->setActorGroupPairFlags(1, 2, NX_NOTIFY_ON_TOUCH);
     floor(2);

@@ -81,6 +81,53 @@ protected:
     int objectA = 0, objectB = 0;
 };
 
+// Each start-up failure prints its line, answers false and leaves the
+// wrapper as far as it came, for the shutdown tail to release.
+struct StartupFailure {
+    const char* name;
+    PhysicsEntryPoints entryPoints;
+    const char* printed;
+    bool sdk, cooking;
+};
+
+void PrintTo(const StartupFailure& c, std::ostream* out) { *out << c.name; }
+
+NxPhysicsSDK* noSdk(NxUserOutputStream*) { return nullptr; }
+NxCookingInterface* noCooking() { return nullptr; }
+NxScene* noScene(NxPhysicsSDK&, const NxSceneDesc&) { return nullptr; }
+
+const StartupFailure STARTUP_FAILURES[] = {
+    {"NoSdk", {noSdk, realPhysicsEntryPoints.cookingLibrary, realPhysicsEntryPoints.createScene},
+     "Error: Unable to init PhysX SDK\n", false, false},
+    {"NoCookingLibrary", {realPhysicsEntryPoints.createSdk, noCooking, realPhysicsEntryPoints.createScene},
+     "Error: Unable to init the Cooking Interface\n", true, false},
+    {"NoScene", {realPhysicsEntryPoints.createSdk, realPhysicsEntryPoints.cookingLibrary, noScene},
+     "Running PhysX in Software Mode\nError: Unable to create a PhysX scene\n", true, true},
+};
+
+class StartupFailures : public ::testing::TestWithParam<StartupFailure> {
+protected:
+    void TearDown() override {
+        shutDownPhysics();
+        physXWrapper.entryPoints = realPhysicsEntryPoints;
+    }
+};
+
+TEST_P(StartupFailures, PrintTheirLineAndLeaveWhatWasMade) {
+    const StartupFailure& c = GetParam();
+    physXWrapper.entryPoints = c.entryPoints;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(physXWrapper.init());
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(physXWrapper.sdk != nullptr, c.sdk);
+    EXPECT_EQ(physXWrapper.cooking != nullptr, c.cooking);
+    EXPECT_EQ(physXWrapper.scene, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupFailures, ::testing::ValuesIn(STARTUP_FAILURES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Wrapper, StartsInSoftwareModeWithItsSettings) {
     EXPECT_EQ(startupLines, "Running PhysX in Software Mode\n");
     ASSERT_NE(physXWrapper.sdk, nullptr);
