@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_objects.h"
+#include "app/input.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "engine/ge_camera.h"
@@ -18,6 +19,7 @@
 #include "engine/light.h"
 #include "gl_test.h"
 #include "physics_test.h"
+#include "platform/glfw/glfw2.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ struct DrawRecord {
     uint32_t enabledLights;   // bit i: GL_LIGHT0 + i enabled
     bool stencilTest;
     bool blending;
+    float ambient;            // red of the global ambient
 };
 
 class PassProbe : public GeNode {
@@ -35,8 +38,10 @@ public:
         for (int i = 0; i < 8; ++i) {
             if (glIsEnabled(GL_LIGHT0 + i)) enabled |= 1u << i;
         }
+        GLfloat ambient[4];
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
         draws.push_back({shaderBranch->lightNumber, enabled, glIsEnabled(GL_STENCIL_TEST) == GL_TRUE,
-                         glIsEnabled(GL_BLEND) == GL_TRUE});
+                         glIsEnabled(GL_BLEND) == GL_TRUE, ambient[0]});
     }
     void renderShadowVolume(Light* light) override { shadowLights.push_back(light->glLight); }
 
@@ -103,6 +108,7 @@ TEST_F(FramePasses, VolumeShadowsWithoutLightsInViewDrawOnlyTheAmbientPass) {
     ASSERT_EQ(probe.draws.size(), 1u);
     EXPECT_EQ(probe.draws[0].lightNumber, -2);
     EXPECT_EQ(probe.draws[0].enabledLights, 0u);
+    EXPECT_EQ(probe.draws[0].ambient, 0.05f);
     EXPECT_TRUE(probe.shadowLights.empty());
     EXPECT_EQ(ambientRed(), 0.0f) << "the ambient pass leaves the global ambient at 0";
     EXPECT_EQ(shaderBranch->lightNumber, -1);
@@ -172,21 +178,29 @@ TEST_F(FramePasses, SinglePassDrawsOnceWithEveryLightInViewAndKeepsThemOn) {
     EXPECT_EQ(probe.draws[0].enabledLights, 0b101u);
 }
 
-TEST_F(FramePasses, SwitchingVolumeShadowsChangesTheStructureAtTheNextFrame) {
+// F12 switches the structure at the next frame: on, it turns off the lights
+// in view for the ambient pass; off, it brings back the 0.05 ambient that the
+// volume-shadow frame took away.
+TEST_F(FramePasses, TheVolumeShadowKeySwitchesTheStructureAtTheNextFrame) {
     makeLights(1, {0});
     settings.flags = 0;
     renderFrame();
-    settings.flags = FLAG_VOLUME_SHADOWS;
-    // As the F12 key does: lights in view are turned off before the next frame.
-    for (Light* light : lightList) {
-        if (light->inView) light->disable();
-    }
+    onKey(glfw2::KEY_F12, glfw2::PRESS);
+    ASSERT_TRUE(settings.flags & FLAG_VOLUME_SHADOWS);
     probe.draws.clear();
     renderFrame();
     ASSERT_EQ(probe.draws.size(), 2u);
     EXPECT_EQ(probe.draws[0].lightNumber, -2);
     EXPECT_EQ(probe.draws[0].enabledLights, 0u);
     EXPECT_EQ(probe.draws[1].lightNumber, 0);
+
+    onKey(glfw2::KEY_F12, glfw2::PRESS);
+    ASSERT_FALSE(settings.flags & FLAG_VOLUME_SHADOWS);
+    probe.draws.clear();
+    renderFrame();
+    ASSERT_EQ(probe.draws.size(), 1u);
+    EXPECT_EQ(probe.draws[0].lightNumber, -1);
+    EXPECT_FLOAT_EQ(probe.draws[0].ambient, 0.05f);
 }
 
 }  // namespace
