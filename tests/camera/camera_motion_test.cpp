@@ -140,6 +140,37 @@ TEST_F(CameraMotion, SteeringSwingsLinearlyWithoutAShift) {
     }
 }
 
+// The yaw is shifted by a turn only when the steering angle lies more than
+// half a turn from it; exactly half a turn shifts nothing.
+struct SteerCase {
+    const char* name;
+    float yaw, steer;
+    float shiftedYaw;
+};
+
+void PrintTo(const SteerCase& c, std::ostream* out) { *out << c.name; }
+
+class SteeringShift : public CameraTest, public ::testing::WithParamInterface<SteerCase> {};
+
+TEST_P(SteeringShift, OnlyMoreThanHalfATurnShifts) {
+    const SteerCase& c = GetParam();
+    cam->yaw = c.yaw;
+    GeCamera::followSteerAngle(c.steer);
+    EXPECT_EQ(cam->yaw, c.shiftedYaw);
+}
+
+constexpr float PI = 3.1415927f;
+
+const SteerCase STEER_CASES[] = {
+    {"HalfATurnAheadStays", 0.0f, PI, 0.0f},
+    {"HalfATurnBehindStays", PI, 0.0f, PI},
+    {"MoreThanHalfAheadShiftsUp", 0.0f, 3.2f, TWO_PI},
+    {"MoreThanHalfBehindShiftsDown", 3.2f, 0.0f, 3.2f - TWO_PI},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SteeringShift, ::testing::ValuesIn(STEER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CameraMotion, SteeringAngleIsWrappedAndOtherWayShifted) {
     cam->yaw = 3.0f;
     GeCamera::followSteerAngle(-3.0f - TWO_PI);   // wraps to -3.0
