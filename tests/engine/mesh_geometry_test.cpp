@@ -200,6 +200,61 @@ TEST_F(MeshDraw, UntexturedMeshSendsNoTextureCoordinatesOnAnyPath) {
     }
 }
 
+// Which path drew, seen from the state it leaves: the array paths set the
+// vertex pointer (the buffer path to offset 0 of the record's buffer), which
+// immediate mode leaves alone, and the list branch records its compilation.
+struct ObservedPath {
+    const char* name;
+    uint8_t renderMode;
+    bool displayLists;
+    enum Path { IMMEDIATE, ARRAYS, BUFFER, LIST } path;
+};
+
+void PrintTo(const ObservedPath& c, std::ostream* out) { *out << c.name; }
+
+class DrawPathChoice : public MeshDraw, public ::testing::WithParamInterface<ObservedPath> {};
+
+TEST_P(DrawPathChoice, RenderModeAndListFlagPickThePath) {
+    const ObservedPath& c = GetParam();
+    MeshGeometry geometry(newMeshData(gridMesh(4, 4, 1.0, 1.0)));
+    static const float sentinel[3] = {0, 0, 0};
+    glVertexPointer(3, GL_FLOAT, 0, sentinel);
+    selectPath({c.name, c.renderMode, c.displayLists});
+    drawOnce(geometry);
+    void* pointer = nullptr;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+    GLint buffer = -1;
+    glGetIntegerv(GL_VERTEX_ARRAY_BUFFER_BINDING_ARB, &buffer);
+    const bool immediate = c.path == ObservedPath::IMMEDIATE || c.path == ObservedPath::LIST;
+    if (immediate) {
+        EXPECT_EQ(pointer, static_cast<const void*>(sentinel)) << "no vertex array";
+    }
+    if (c.path == ObservedPath::ARRAYS) {
+        EXPECT_EQ(pointer, static_cast<const void*>(geometry.data->positions));
+        EXPECT_EQ(buffer, 0);
+    }
+    if (c.path == ObservedPath::BUFFER) {
+        EXPECT_EQ(pointer, nullptr) << "offset 0";
+        EXPECT_EQ(buffer, static_cast<GLint>(geometry.data->vbo));
+    }
+    EXPECT_EQ(geometry.data->compiledRenderMode, c.path == ObservedPath::LIST ? c.renderMode : 255)
+        << "only the list branch compiles";
+}
+
+const ObservedPath OBSERVED_PATHS[] = {
+    {"ModeZeroImmediate", 0, false, ObservedPath::IMMEDIATE},
+    {"ModeOneArrays", 1, false, ObservedPath::ARRAYS},
+    {"ModeTwoBuffer", 2, false, ObservedPath::BUFFER},
+    {"ModeZeroWithListsList", 0, true, ObservedPath::LIST},
+    {"ModeOneWithListsArrays", 1, true, ObservedPath::ARRAYS},
+    {"ModeTwoWithListsBuffer", 2, true, ObservedPath::BUFFER},
+    {"ModeSevenImmediate", 7, false, ObservedPath::IMMEDIATE},
+    {"ModeSevenWithListsList", 7, true, ObservedPath::LIST},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, DrawPathChoice, ::testing::ValuesIn(OBSERVED_PATHS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The list keeps what it was compiled from, so moving the corners in memory
 // after the first draw shows whether a draw compiled the list again.
 class MeshDisplayList : public MeshDraw {
@@ -226,6 +281,23 @@ TEST_F(MeshDisplayList, ModeZeroCompilesOnceAndKeepsTheListAcrossPathChanges) {
     selectPath({"", 0, true});
     EXPECT_TRUE(drawOnce(geometry) == original) << "the list outlives path changes";
     EXPECT_EQ(geometry.data->compiledRenderMode, 0);
+}
+
+// Compiling draws nothing: the first draw through the list draws the mesh
+// once, which additive blending of a quarter grey shows (twice would be half).
+TEST_F(MeshDisplayList, TheFirstDrawCompilesWithoutDrawingThenCallsOnce) {
+    MeshGeometry geometry(newMeshData(gridMesh(6, 6, 1.0, 2.0)));
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor4f(0.25f, 0.25f, 0.25f, 1);
+    selectPath({"", 0, true});
+    const std::vector<uint8_t> image = drawOnce(geometry);
+    glDisable(GL_BLEND);
+    const size_t centre = 4 * (static_cast<size_t>(HEIGHT / 2) * WIDTH + WIDTH / 2);
+    EXPECT_NEAR(image[centre], 64, 1);
 }
 
 TEST_F(MeshDisplayList, ModesFromThreeUpCompileOnEveryDraw) {

@@ -241,6 +241,18 @@ TEST_F(BlendingPasses, SwitchingBlendingMovesTheActorBetweenPasses) {
     EXPECT_EQ(drawnBy(), Passes(false, true));
 }
 
+// The sorted pass draws its actors whatever their visible flag; only their
+// parent branch looks at it.
+TEST_F(BlendingPasses, SortedPassIgnoresTheVisibleFlag) {
+    using Passes = std::pair<bool, bool>;
+    setBlending(false);
+    transparent->visible = 0;
+    EXPECT_EQ(drawnBy(), Passes(false, false)) << "hidden in tree order";
+    setBlending(true);
+    physicsStep();
+    EXPECT_EQ(drawnBy(), Passes(false, true)) << "drawn by the sorted pass";
+}
+
 TEST_F(BlendingPasses, CulledTransparentActorIsInsertedButDrawsNothing) {
     setBlending(true);
     settings.flags |= FLAG_FRUSTUM_CULLING;

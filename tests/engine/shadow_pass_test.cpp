@@ -232,4 +232,62 @@ TEST_F(ShadowPass, StencilMarksTheActorsShadowOnTheFloor) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Seen from above, a plate at z = 6 hides the cube at z = 2 to 4 and part of
+// the cube's shadow on the floor, which reaches 10/6 out. Every face of the cube's volume then lies behind
+// the plate: depth-fail counts the near cap up and the far cap down, so the
+// plate stays unshadowed. Without the near cap it would count -1.
+TEST_F(ShadowPass, OccluderInFrontOfACasterStaysUnshadowed) {
+    lights.emplace_back(lightAt(0, 0, 10));
+    GeActor actor(cubeData(1), boxActor(NxVec3(0, 0, 3), true));
+    viewFromAbove();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    auto square = [](double half, double z) {
+        glBegin(GL_QUADS);
+        glVertex3d(-half, -half, z);
+        glVertex3d(half, -half, z);
+        glVertex3d(half, half, z);
+        glVertex3d(-half, half, z);
+        glEnd();
+    };
+    square(4, 0);     // the floor
+    square(1.2, 6);   // the plate over the cube and the inner part of its shadow
+    shadowState();
+    actor.renderShadowVolume(lights[0].get());
+    glDisable(GL_STENCIL_TEST);
+
+    const std::vector<uint8_t> stencil = readStencil();
+    EXPECT_EQ(stencil[pixelIndex(0, 0)], 0) << "the plate over the cube";
+    EXPECT_EQ(stencil[pixelIndex(1.1, 0)], 0) << "the plate over the shadow";
+    EXPECT_NE(stencil[pixelIndex(1.5, 0)], 0) << "the floor in the shadow, out from under the plate";
+    EXPECT_EQ(stencil[pixelIndex(3.5, 3.5)], 0) << "the lit floor";
+}
+
+// The shadow pass leaves the modelview matrix as it found it, through the
+// actor's volume and those of its sub-meshes at every depth.
+TEST_F(ShadowPass, VolumesLeaveTheModelviewMatrixAsTheyFoundIt) {
+    lights.emplace_back(lightAt(0, 0, 10));
+    NxActor* physics = boxActor(NxVec3(1, 2, 3), true);
+    NxMat33 turn;
+    turn.rotZ(0.7f);
+    physics->setGlobalOrientation(turn);
+    GeActor actor(cubeData(), physics);
+    auto* sub = new GeMesh(cubeData(0.2));
+    sub->localPose.t = NxVec3(0, 1, 0);
+    auto* deeper = new GeMesh(cubeData(0.1));
+    deeper->localPose.M.rotY(0.25f);
+    sub->push_back(deeper);
+    actor.push_back(sub);
+    shadowState();
+    glTranslatef(5, -3, 2);
+    glRotatef(30, 1, 1, 0);
+    float before[16], after[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, before);
+    actor.renderShadowVolume(lights[0].get());
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(deeper->geometry->validMask, 1) << "every level cast its volume";
+}
+
 }  // namespace
