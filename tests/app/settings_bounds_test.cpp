@@ -1,0 +1,80 @@
+// Every value key of "config.ini" at both ends of its range and one past
+// each end, one key per row; and the defaults a run without the file keeps.
+
+#include "app/settings.h"
+
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+struct BoundCase {
+    const char* name;
+    const char* line;
+    uint32_t Settings::*wide;    // the field, when it is 32-bit
+    uint8_t Settings::*narrow;   // the field, when it is 8-bit
+    uint32_t expected;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
+
+// A key the file leaves out reads as 0, so every row names only its own key
+// and the other fields are not compared.
+const BoundCase BOUND_CASES[] = {
+    {"MipmapLowestTaken", "mipmapMode=0\n", nullptr, &Settings::mipmapMode, 0},
+    {"MipmapHighestTaken", "mipmapMode=2\n", nullptr, &Settings::mipmapMode, 2},
+    {"MipmapBelowKeepsDefault", "mipmapMode=-1\n", nullptr, &Settings::mipmapMode, 2},
+    {"MipmapAboveKeepsDefault", "mipmapMode=3\n", nullptr, &Settings::mipmapMode, 2},
+    {"RenderModeLowestTaken", "renderMode=0\n", nullptr, &Settings::renderMode, 0},
+    {"RenderModeHighestTaken", "renderMode=255\n", nullptr, &Settings::renderMode, 255},
+    {"RenderModeBelowKeepsDefault", "renderMode=-1\n", nullptr, &Settings::renderMode, 0},
+    {"RenderModeAboveKeepsDefault", "renderMode=256\n", nullptr, &Settings::renderMode, 0},
+    {"WidthLowestTaken", "width=50\n", &Settings::width, nullptr, 50},
+    {"WidthHighestTaken", "width=1680\n", &Settings::width, nullptr, 1680},
+    {"WidthBelowKeepsDefault", "width=49\n", &Settings::width, nullptr, 1024},
+    {"WidthAboveKeepsDefault", "width=1681\n", &Settings::width, nullptr, 1024},
+    {"HeightLowestTaken", "height=50\n", &Settings::height, nullptr, 50},
+    {"HeightHighestTaken", "height=1200\n", &Settings::height, nullptr, 1200},
+    {"HeightBelowKeepsDefault", "height=49\n", &Settings::height, nullptr, 768},
+    {"HeightAboveKeepsDefault", "height=1201\n", &Settings::height, nullptr, 768},
+    {"DepthLowestTaken", "depth=8\n", &Settings::depth, nullptr, 8},
+    {"DepthHighestTaken", "depth=32\n", &Settings::depth, nullptr, 32},
+    {"DepthBelowKeepsDefault", "depth=7\n", &Settings::depth, nullptr, 32},
+    {"DepthAboveKeepsDefault", "depth=33\n", &Settings::depth, nullptr, 32},
+    {"FrequencyLowestTaken", "frequency=5\n", &Settings::frequency, nullptr, 5},
+    {"FrequencyHighestTaken", "frequency=200\n", &Settings::frequency, nullptr, 200},
+    {"FrequencyBelowKeepsDefault", "frequency=4\n", &Settings::frequency, nullptr, 60},
+    {"FrequencyAboveKeepsDefault", "frequency=201\n", &Settings::frequency, nullptr, 60},
+};
+
+class SettingsBounds : public InTempDir, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(SettingsBounds, ValuesInsideTheRangeAreTakenAndOthersKeepTheDefault) {
+    const BoundCase& c = GetParam();
+    writeFile("config.ini", c.line);
+    Settings record{};
+    ASSERT_TRUE(loadConfig(&record));
+    const uint32_t value = c.wide != nullptr ? record.*c.wide : record.*c.narrow;
+    EXPECT_EQ(value, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SettingsBounds, ::testing::ValuesIn(BOUND_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SettingsDefaults : public InTempDir {};
+
+TEST_F(SettingsDefaults, ARunWithoutTheFileKeepsEveryDefault) {
+    Settings record{};
+    ASSERT_FALSE(loadConfig(&record));
+    EXPECT_EQ(record.flags, 0x328u);
+    EXPECT_EQ(record.mipmapMode, 2);
+    EXPECT_EQ(record.renderMode, 0);
+    EXPECT_EQ(record.width, 1024u);
+    EXPECT_EQ(record.height, 768u);
+    EXPECT_EQ(record.aspect, 1.3333334f);
+    EXPECT_EQ(record.depth, 32u);
+    EXPECT_EQ(record.frequency, 60u);
+}
+
+}  // namespace
