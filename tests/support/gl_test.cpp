@@ -2,7 +2,9 @@
 
 #include <GLFW/glfw3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "app/settings.h"
 #include "platform/glfw/glfw2.h"
@@ -20,10 +22,23 @@ void recordGlfwError(int code, const char* description) {
 
 }  // namespace
 
+bool startGlfw() {
+    glfwSetErrorCallback(recordGlfwError);
+    // Xvfb now and then drops a new client right after accepting it (GLFW
+    // then reports "Failed to open display"): about one connection in five
+    // when a process connects and disconnects in a tight loop, rarely when
+    // test programs start side by side under ctest -j. A few tries ride over
+    // it; a display that is really missing still fails every try.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (glfw2::init()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 ::testing::AssertionResult openWindow() {
     if (!glfw2::windowOpen()) {
-        glfwSetErrorCallback(recordGlfwError);
-        if (!glfw2::init()) return ::testing::AssertionFailure() << "GLFW cannot start (" << lastGlfwError << ")";
+        if (!startGlfw()) return ::testing::AssertionFailure() << "GLFW cannot start (" << lastGlfwError << ")";
         // Depth and stencil as the machine offers them nearest to what the
         // shadow passes need (Mesa under Xvfb gives 24 and 8).
         if (!glfw2::openWindow(WIDTH, HEIGHT, 0, 0, 0, 0, 24, 8, glfw2::WINDOW)) {

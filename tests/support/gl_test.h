@@ -24,7 +24,11 @@ namespace testgl {
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 768;
 
-// Opens the window on the first call; later calls make its context current.
+// Starts GLFW (through the game's window layer), trying again when the X
+// server refuses the connection for a moment; false when it never starts.
+bool startGlfw();
+
+// Opens the window on the first call; later calls check what it offers.
 ::testing::AssertionResult openWindow();
 
 // The state every GL test starts from: OpenGL's initial state for what the

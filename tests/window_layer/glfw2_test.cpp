@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 #include <vector>
+
+#include "gl_test.h"
 
 namespace {
 
@@ -35,6 +37,32 @@ TEST(Glfw2Keys, OldNumberingMapsToGlfw3AndBack) {
     EXPECT_EQ(glfw2::keyFromGlfw3(GLFW_KEY_UNKNOWN), glfw2::KEY_UNKNOWN);
 }
 
+// A held key reports its press once: the repeats GLFW 3 sends while it is
+// held reach no callback, and its release does.
+TEST(Glfw2Keys, RepeatsOfAHeldKeyReachNoCallback) {
+    struct EventCase {
+        int glfw3Key, glfw3Action;
+        bool delivered;
+        int key, action;
+    };
+    const EventCase cases[] = {
+        {GLFW_KEY_F12, GLFW_PRESS, true, glfw2::KEY_F12, glfw2::PRESS},
+        {GLFW_KEY_F12, GLFW_REPEAT, false, 0, 0},
+        {GLFW_KEY_SPACE, GLFW_REPEAT, false, 0, 0},
+        {GLFW_KEY_F12, GLFW_RELEASE, true, glfw2::KEY_F12, glfw2::RELEASE},
+        {GLFW_KEY_UNKNOWN, GLFW_PRESS, false, 0, 0},
+    };
+    for (const EventCase& c : cases) {
+        int key = -7, action = -7;
+        EXPECT_EQ(glfw2::keyEventFromGlfw3(c.glfw3Key, c.glfw3Action, &key, &action), c.delivered)
+            << c.glfw3Key << " " << c.glfw3Action;
+        if (c.delivered) {
+            EXPECT_EQ(key, c.key);
+            EXPECT_EQ(action, c.action);
+        }
+    }
+}
+
 TEST(Glfw2NoWindow, CallsAreSafeAndAnswerZero) {
     int width = -1, height = -1;
     glfw2::getWindowSize(&width, &height);
@@ -53,7 +81,7 @@ void recordSize(int width, int height) { reportedSizes.emplace_back(width, heigh
 class Glfw2Window : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(glfw2::init()) << "needs an X display";
+        ASSERT_TRUE(testgl::startGlfw()) << "needs an X display";
         ASSERT_TRUE(glfw2::openWindow(320, 240, 0, 0, 0, 0, 16, 16, glfw2::WINDOW));
         reportedSizes.clear();
     }

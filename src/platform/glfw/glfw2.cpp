@@ -45,12 +45,9 @@ void onGlfwSize(GLFWwindow*, int width, int height) {
     if (sizeCallback) sizeCallback(width, height);
 }
 
-void onGlfwKey(GLFWwindow*, int key, int /*scancode*/, int action, int /*mods*/) {
-    // Key repeat was never enabled in the old API: a held key reports one press.
-    if (action == GLFW_REPEAT || keyCallback == nullptr) return;
-    int ours = keyFromGlfw3(key);
-    if (ours == KEY_UNKNOWN) return;
-    keyCallback(ours, action == GLFW_PRESS ? PRESS : RELEASE);
+void onGlfwKey(GLFWwindow*, int glfw3Key, int /*scancode*/, int glfw3Action, int /*mods*/) {
+    int key = KEY_UNKNOWN, action = RELEASE;
+    if (keyCallback != nullptr && keyEventFromGlfw3(glfw3Key, glfw3Action, &key, &action)) keyCallback(key, action);
 }
 
 void onGlfwMouseButton(GLFWwindow*, int button, int action, int /*mods*/) {
@@ -85,6 +82,14 @@ int keyFromGlfw3(int glfw3Key) {
         if (pair.glfw3 == glfw3Key) return pair.ours;
     }
     return KEY_UNKNOWN;
+}
+
+bool keyEventFromGlfw3(int glfw3Key, int glfw3Action, int* key, int* action) {
+    // Key repeat was never enabled in the old API: a held key reports one press.
+    if (glfw3Action == GLFW_REPEAT) return false;
+    *key = keyFromGlfw3(glfw3Key);
+    *action = glfw3Action == GLFW_PRESS ? PRESS : RELEASE;
+    return *key != KEY_UNKNOWN;
 }
 
 bool init() {

@@ -131,4 +131,9 @@ void disable(int feature);
 int keyToGlfw3(int key);
 int keyFromGlfw3(int glfw3Key);
 
+// What the key callback receives for a GLFW 3 key event: false for a repeat
+// (key repeat was never enabled, so a held key reports one press) and for a
+// key without a code of ours; else our key code and PRESS or RELEASE.
+bool keyEventFromGlfw3(int glfw3Key, int glfw3Action, int* key, int* action);
+
 }  // namespace glfw2
