@@ -69,7 +69,10 @@ struct DrawScene {
     GLuint texture = 0;
 
     bool open() {
-        if (window != nullptr) return true;
+        if (window != nullptr) {
+            glfwMakeContextCurrent(window);   // other benchmarks keep windows of their own
+            return true;
+        }
         if (!glfwInit()) return false;
         glfwWindowHint(GLFW_DEPTH_BITS, 24);
         glfwWindowHint(GLFW_STENCIL_BITS, 8);
