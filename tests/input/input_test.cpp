@@ -5,8 +5,6 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -180,18 +178,6 @@ TEST_F(Input, EscapeEndsTheLoopAndOtherKeysOrReleasesDoNothing) {
     EXPECT_FALSE(running);
 }
 
-// Polls until the pointer stands at (x, y) in the window, for up to 2 s.
-bool pointerReaches(int x, int y) {
-    int atX = -1, atY = -1;
-    for (int i = 0; i < 200; ++i) {
-        glfw2::pollEvents();
-        glfw2::getMousePos(&atX, &atY);
-        if (atX == x && atY == y) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 TEST_F(Input, TheFirstPointerEventOnlyRecords) {
     const float yaw = camera->yaw, pitch = camera->pitch;
     onMouseMove(100, 100);
@@ -238,15 +224,19 @@ const PointerCase POINTER_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MouseLook, ::testing::ValuesIn(POINTER_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As in the game, the pointer is hidden and held by the window: GLFW then
+// keeps the pointer's position itself, so the test needs nothing of the X
+// server's pointer, which every test program on the display shares.
 TEST_F(Input, MouseLookPutsThePointerBackAtTheCentre) {
-    // The pointer is the X server's, shared by every test program on the
-    // display: it can only be checked when this window can take it.
-    glfw2::setMousePos(10, 10);
-    if (!pointerReaches(10, 10)) GTEST_SKIP() << "the X server did not hand the pointer to this window";
+    glfw2::disable(glfw2::MOUSE_CURSOR);
     onMouseMove(10, 10);
+    glfw2::setMousePos(settings.halfWidth + 100, settings.halfHeight);
     onMouseMove(settings.halfWidth + 100, settings.halfHeight);
-    EXPECT_TRUE(pointerReaches(settings.halfWidth, settings.halfHeight))
-        << "the pointer was not put back at the centre";
+    int x = -1, y = -1;
+    glfw2::getMousePos(&x, &y);
+    glfw2::enable(glfw2::MOUSE_CURSOR);
+    EXPECT_EQ(x, settings.halfWidth);
+    EXPECT_EQ(y, settings.halfHeight);
 }
 
 }  // namespace
