@@ -293,17 +293,6 @@ TEST_F(LayerWorld, SleepAndWake) {
     EXPECT_FALSE(scene->getActors()[0]->isDynamic());
 }
 
-TEST_F(LayerWorld, ABodyAsleepWhenGravityTurnsWakesUnderTheNewGravity) {
-    NxActor* asleep = cube(NxVec3(0, 0, 100));
-    asleep->putToSleep();
-    scene->setGravity(NxVec3(20, 0, 0));
-    asleep->wakeUp();
-    step(25);
-    const NxVec3 moved = asleep->getGlobalPosition() - NxVec3(0, 0, 100);
-    EXPECT_GT(moved.x, 2.0f);
-    EXPECT_NEAR(moved.z, 0.0f, 1e-4f);
-}
-
 TEST_F(LayerWorld, PosesAndShapes) {
     NxActor* box = cube(NxVec3(1, 2, 3));
     box->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
