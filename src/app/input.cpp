@@ -13,6 +13,7 @@
 #include "physics/physx_debug_renderer.h"
 #include "platform/glfw/glfw2.h"
 
+PointerMove movePointer = glfw2::setMousePos;
 bool mouseArmed = false;
 int lastX = 0;
 int lastY = 0;
@@ -161,7 +162,7 @@ void onMouseMove(int x, int y) {
     if (std::abs(x - settings.halfWidth) > 40 || std::abs(y - settings.halfHeight) > 40) {
         lastX = settings.halfWidth;
         lastY = settings.halfHeight;
-        glfw2::setMousePos(settings.halfWidth, settings.halfHeight);
+        movePointer(settings.halfWidth, settings.halfHeight);
     }
     mouseArmed = true;
 }

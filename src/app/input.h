@@ -17,6 +17,12 @@ void onMouseButton(int button, int action);
 // held within 40 pixels of the window centre.
 void onMouseMove(int x, int y);
 
+// How mouse look puts the pointer back at the window centre:
+// glfw2::setMousePos by default. Tests replace it to see the call without the
+// X server's pointer, which every program on a display shares.
+using PointerMove = void (*)(int x, int y);
+extern PointerMove movePointer;
+
 // Mouse-look state between pointer events.
 extern bool mouseArmed;
 extern int lastX;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/game_clock.h"
@@ -224,19 +225,24 @@ const PointerCase POINTER_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MouseLook, ::testing::ValuesIn(POINTER_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// As in the game, the pointer is hidden and held by the window: GLFW then
-// keeps the pointer's position itself, so the test needs nothing of the X
-// server's pointer, which every test program on the display shares.
-TEST_F(Input, MouseLookPutsThePointerBackAtTheCentre) {
-    glfw2::disable(glfw2::MOUSE_CURSOR);
-    onMouseMove(10, 10);
-    glfw2::setMousePos(settings.halfWidth + 100, settings.halfHeight);
-    onMouseMove(settings.halfWidth + 100, settings.halfHeight);
-    int x = -1, y = -1;
-    glfw2::getMousePos(&x, &y);
-    glfw2::enable(glfw2::MOUSE_CURSOR);
-    EXPECT_EQ(x, settings.halfWidth);
-    EXPECT_EQ(y, settings.halfHeight);
+// Only an event more than 40 pixels from the centre on either axis moves the
+// pointer, and it moves it to the centre. The move is watched through the
+// replaceable pointer mover: the X server's pointer is shared by every test
+// program on the display, so reading it back races with them.
+std::vector<std::pair<int, int>> pointerMoves;
+
+TEST_F(Input, MouseLookMovesThePointerToTheCentreOnlyPast40Pixels) {
+    pointerMoves.clear();
+    movePointer = [](int x, int y) { pointerMoves.emplace_back(x, y); };
+    const int cx = settings.halfWidth, cy = settings.halfHeight;
+    onMouseMove(cx, cy);
+    onMouseMove(cx + 40, cy - 40);
+    EXPECT_TRUE(pointerMoves.empty());
+    onMouseMove(cx + 100, cy);
+    onMouseMove(cx, cy + 41);
+    movePointer = glfw2::setMousePos;
+    const std::vector<std::pair<int, int>> centre2 = {{cx, cy}, {cx, cy}};
+    EXPECT_EQ(pointerMoves, centre2);
 }
 
 }  // namespace
