@@ -1,9 +1,8 @@
 #pragma once
 // The FBX reader objects the whole import shares, and the one way an FBX file
 // is opened. createFbxSdk makes them once at start-up; destroyFbxSdk, at
-// shutdown, takes them down in the order reader options, converter, manager.
-// Tests that only triangulate meshes may set fbxGeometryConverter themselves.
-// Main thread only.
+// shutdown, takes them down in the order reader options, converter, manager
+// (tests do the same around each case). Main thread only.
 
 class KFbxSdkManager;
 class KFbxGeometryConverter;
@@ -12,8 +11,7 @@ class KFbxScene;
 
 // Creates every other FBX object; destroyed last.
 extern KFbxSdkManager* fbxManager;
-// Triangulates a node's mesh in place before any conversion reads it. Not
-// owned here: the SDK manager that made it destroys it.
+// Triangulates a node's mesh in place before any conversion reads it.
 extern KFbxGeometryConverter* fbxGeometryConverter;
 // Passed to every import, left at the reader's defaults.
 extern KFbxStreamOptionsFbxReader* fbxReaderOptions;
@@ -28,7 +26,8 @@ bool createFbxSdk();
 void destroyFbxSdk();
 
 // Opens one FBX file as a new scene, owned by the caller (who destroys it
-// when the import is done). Never null: a file that cannot be read prints the
-// importer's failure lines (and the version lines for a version the reader
-// does not support) and yields an empty scene.
+// when the import is done). Never null: a file that cannot be read prints
+// "Call to KFbxImporter::Initialize() failed.\n" and "Error returned: %s\n\n"
+// (then, for a version the reader does not support, the reader's and the
+// file's version lines) and yields an empty scene. Needs createFbxSdk.
 KFbxScene* openFbxScene(const char* path);

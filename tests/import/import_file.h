@@ -1,10 +1,12 @@
 #pragma once
-// Test helpers of the import: one FBX file opened as the import opens it, with
-// the shared geometry converter made for the file's lifetime, and a MeshData
-// record freed the way MeshGeometry frees it.
+// Test helpers of the import: one FBX file opened as the import opens it
+// (openFbxScene, with the FBX objects made for the file's lifetime when no
+// one else made them), and a MeshData record freed the way MeshGeometry
+// frees it.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/mesh_data.h"
@@ -17,24 +19,22 @@ inline std::string fixture(const std::string& name) { return std::string(KUVO_TE
 
 class ImportFile {
  public:
-  explicit ImportFile(const std::string& path) {
-    manager_ = KFbxSdkManager::CreateKFbxSdkManager();
-    fbxGeometryConverter = manager_->CreateKFbxGeometryConverter("");
-    scene_ = manager_->CreateKFbxScene("");
-    KFbxImporter* importer = manager_->CreateKFbxImporter("");
-    importer->SetFileFormat(manager_->GetIOPluginRegistry()->DetectReaderFileFormat(path.c_str()));
-    ok_ = importer->Initialize(path.c_str()) && importer->Import(scene_);
-    error_ = importer->GetLastErrorString();
-    importer->Destroy();
+  // What openFbxScene prints is kept: it prints only when the file cannot be read.
+  explicit ImportFile(const std::string& path) : ownsSdk_(fbxManager == nullptr) {
+    if (ownsSdk_) createFbxSdk();
+    testing::internal::CaptureStdout();
+    scene_ = openFbxScene(path.c_str());
+    std::fflush(stdout);
+    error_ = testing::internal::GetCapturedStdout();
   }
   ~ImportFile() {
-    fbxGeometryConverter = nullptr;
-    manager_->Destroy();
+    scene_->Destroy();
+    if (ownsSdk_) destroyFbxSdk();
   }
   ImportFile(const ImportFile&) = delete;
   ImportFile& operator=(const ImportFile&) = delete;
 
-  bool ok() const { return ok_; }
+  bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
   // The top-level node of that name; fails the test when there is none.
@@ -56,9 +56,8 @@ class ImportFile {
   }
 
  private:
-  KFbxSdkManager* manager_ = nullptr;
+  bool ownsSdk_;
   KFbxScene* scene_ = nullptr;
-  bool ok_ = false;
   std::string error_;
 };
 
