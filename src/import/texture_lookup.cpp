@@ -1,21 +1,25 @@
 #include "import/texture_lookup.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "engine/texture.h"
+#include "import/confined_names.h"
 
 namespace {
 
-// The last non-empty part of text split at separator.
-KString lastToken(const KString& text, char separator) {
-  const int count = text.GetTokenCount(separator);
-  return count > 0 ? text.GetToken(count - 1, separator) : KString();
+// The last non-empty part of text split at any of separators; "" when none.
+std::string lastPart(const std::string& text, const char* separators) {
+  const size_t end = text.find_last_not_of(separators);
+  if (end == std::string::npos) return std::string();
+  const size_t separator = text.find_last_of(separators, end);
+  const size_t start = separator == std::string::npos ? 0 : separator + 1;
+  return text.substr(start, end + 1 - start);
 }
 
-bool containsChar(const KString& text, char wanted) {
-  for (const char* c = text.Buffer(); *c != '\0'; ++c)
-    if (*c == wanted) return true;
-  return false;
+bool isAbsolute(const std::string& name) {
+  const bool driveLetter = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+  return driveLetter || (!name.empty() && name[0] == '/');
 }
 
 // True when every corner of the mesh has an entry in the first layer's
@@ -36,8 +40,10 @@ bool everyCornerHasUV(const KFbxMesh& mesh, int mappingMode) {
 }  // namespace
 
 std::string texturePath(const KString& fileName) {
-  const char separator = containsChar(fileName, '\\') || !containsChar(fileName, '/') ? '\\' : '/';
-  return std::string("textures/") + lastToken(fileName, separator).Buffer();
+  std::string name = fileName.Buffer();
+  if (!isAbsolute(name)) return "textures/" + lastPart(name, "\\");
+  if (name[0] != '/') name.erase(0, 2);  // the drive letter and its colon
+  return "textures/" + lastPart(name, "/\\");
 }
 
 int cornerUVIndex(const KFbxMesh& mesh, int mappingMode, int polygon, int corner) {
@@ -76,9 +82,14 @@ MeshTexture findMeshTexture(const KFbxMesh& mesh) {
   const KFbxTexture* texture = textures->GetDirectArray().GetAt(0);
   if (texture == nullptr || !everyCornerHasUV(mesh, mode)) return found;
 
+  const std::string path = texturePath(texture->GetFileName());
+  if (leavesFolder(path)) {
+    std::printf("Unable to load Texture %s: the name leads outside textures/\n", path.c_str());
+    return found;
+  }
   found.mappingMode = mode;
   found.scaleU = texture->GetScaleU();
   found.scaleV = texture->GetScaleV();
-  found.texture = getTexture(texturePath(texture->GetFileName()).c_str());
+  found.texture = getTexture(path.c_str());
   return found;
 }

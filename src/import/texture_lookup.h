@@ -9,13 +9,14 @@
 
 struct Texture;
 
-// "textures/" followed by the last part of an FBX texture's file name. The
-// name is split at backslashes, empty parts dropped, so "C:\maps\wood.tga",
-// "maps\wood.tga\" and "wood.tga" all give "textures/wood.tga"; an empty name
-// or one of backslashes only gives "textures/". Exporters on other systems
-// (Blender among them) write absolute paths with forward slashes instead, so a
-// name without any backslash is split at forward slashes the same way:
-// "/home/me/maps/wood.tga" gives "textures/wood.tga".
+// "textures/" followed by the part of an FBX texture's file name after its
+// last backslash, empty parts dropped: "C:\maps\wood.tga", "maps\wood.tga\"
+// and "wood.tga" all give "textures/wood.tga", and "maps/wood.tga" gives
+// "textures/maps/wood.tga" (forward slashes name a folder under textures/).
+// An empty name or one of backslashes only gives "textures/". An absolute
+// name (a leading '/' or a drive letter) keeps only its last part, at either
+// separator: Blender writes the absolute path of the image on the artist's
+// machine, so "/home/me/maps/wood.tga" gives "textures/wood.tga".
 std::string texturePath(const KString& fileName);
 
 // A mesh's usable diffuse texture, as the mesh conversion reads it.
@@ -32,7 +33,8 @@ struct MeshTexture {
 // coordinates cannot be read for every corner; a UV set mapped other than by
 // control point or by polygon vertex also prints
 // "Unable to handle Mapping Mode: %d!". A file that does not load gives no
-// texture after the texture cache's own message.
+// texture after the texture cache's own message; a name with a ".." part is
+// refused the same way, with its own line, and no file is opened.
 MeshTexture findMeshTexture(const KFbxMesh& mesh);
 
 // The index into the first layer's diffuse UV array for corner `corner` of

@@ -124,6 +124,29 @@ TEST_F(TextureConversionTest, ForwardSlashFileNameFindsTheTextureByItsLastPart) 
   EXPECT_DOUBLE_EQ(out->texCoords[2], 1.0);  // "Scaling" left at 1
 }
 
+// A relative name with forward slashes names a folder under textures/; a
+// name that climbs out of textures/ is refused like a missing file, though
+// from here it would reach a real texture.
+TEST_F(TextureConversionTest, RelativeFoldersStayUnderTexturesAndDotDotIsRefused) {
+  ImportFile file(fixture("textures.fbx"));
+  ASSERT_TRUE(file.ok()) << file.error();
+  {
+    OwnedMeshData out;
+    Texture* texture = nullptr;
+    EXPECT_EQ(convert(file.triangulated("Subfolder"), texture, out.data), "");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(textureCache.count("textures/maps/wood.tga"), 1u);
+    EXPECT_NE(out->texCoords, nullptr);
+  }
+  OwnedMeshData out;
+  Texture* texture = nullptr;
+  EXPECT_EQ(convert(file.triangulated("Escaping"), texture, out.data),
+            "Unable to load Texture textures/../../data/textures/wood.tga: the name leads outside textures/\n");
+  EXPECT_EQ(texture, nullptr);
+  EXPECT_EQ(out->texCoords, nullptr);
+  EXPECT_EQ(textureCache.size(), 1u) << "nothing else was loaded";
+}
+
 TEST_F(TextureConversionTest, UnsupportedUVMappingPrintsItsModeAndLeavesTheMeshUntextured) {
   ImportFile file(fixture("textures.fbx"));
   ASSERT_TRUE(file.ok()) << file.error();
