@@ -100,6 +100,10 @@ TEST_F(LayerWorld, ActorDescriptionValidity) {
     badSphere.radius = 0;
     NxBoxShapeDesc flatBox;
     flatBox.dimensions = NxVec3(1, 0, 1);
+    NxBoxShapeDesc negativeBox;
+    negativeBox.dimensions = NxVec3(1, -0.001f, 1);
+    NxBoxShapeDesc infiniteBox;
+    infiniteBox.dimensions = NxVec3(1, std::numeric_limits<NxReal>::infinity(), 1);
     NxBoxShapeDesc trigger;
     trigger.shapeFlags |= NX_TRIGGER_ON_ENTER;
     NxBodyDesc body;
@@ -122,7 +126,11 @@ TEST_F(LayerWorld, ActorDescriptionValidity) {
         {"no shape", {}, nullptr, 0, 0, false},
         {"pose not finite", {&box}, nullptr, 0, inf, false},
         {"zero radius", {&badSphere}, nullptr, 0, 0, false},
-        {"flat box", {&flatBox}, nullptr, 0, 0, false},
+        {"flat box", {&flatBox}, nullptr, 0, 0, true},
+        {"negative box", {&negativeBox}, nullptr, 0, 0, false},
+        {"infinite box", {&infiniteBox}, nullptr, 0, 0, false},
+        {"dynamic by density, only a flat box", {&flatBox}, &body, 1, 0, false},
+        {"dynamic by mass, a flat box", {&flatBox}, &massive, 0, 0, true},
         {"dynamic by density", {&box}, &body, 1, 0, true},
         {"dynamic by mass", {&box}, &massive, 0, 0, true},
         {"dynamic with neither", {&box}, &body, 0, 0, false},

@@ -18,11 +18,14 @@ bool poseIsRigid(const NxMat34& pose) {
 
 bool combineModeValid(NxCombineMode m) { return m >= NX_CM_AVERAGE && m <= NX_CM_MAX; }
 
-// Shapes whose volume bears mass on a body.
+// Shapes whose volume bears mass on a body. A flat box has none.
 bool bearsMass(const NxShapeDesc& s) {
     if (s.shapeFlags & NX_TRIGGER_ENABLE) return false;
-    return s.getType() == NX_SHAPE_SPHERE || s.getType() == NX_SHAPE_BOX ||
-           s.getType() == NX_SHAPE_CONVEX;
+    if (s.getType() == NX_SHAPE_BOX) {
+        const NxVec3& d = static_cast<const NxBoxShapeDesc&>(s).dimensions;
+        return d.x > 0 && d.y > 0 && d.z > 0;
+    }
+    return s.getType() == NX_SHAPE_SPHERE || s.getType() == NX_SHAPE_CONVEX;
 }
 
 }  // namespace
@@ -44,9 +47,10 @@ bool NxSphereShapeDesc::isValid() const {
     return NxShapeDesc::isValid() && finite(radius) && radius > 0;
 }
 
+// A box may be flat (zero along an axis): a single-plane floor or zone.
 bool NxBoxShapeDesc::isValid() const {
-    return NxShapeDesc::isValid() && dimensions.isFinite() && dimensions.x > 0 &&
-           dimensions.y > 0 && dimensions.z > 0;
+    return NxShapeDesc::isValid() && dimensions.isFinite() && dimensions.x >= 0 &&
+           dimensions.y >= 0 && dimensions.z >= 0;
 }
 
 bool NxConvexShapeDesc::isValid() const {

@@ -72,7 +72,7 @@ class NxBoxShapeDesc : public NxShapeDesc {
 public:
     NxBoxShapeDesc() : NxShapeDesc(NX_SHAPE_BOX) {}
     bool isValid() const override;
-    NxVec3 dimensions = NxVec3(1, 1, 1);  // half extents
+    NxVec3 dimensions = NxVec3(1, 1, 1);  // half extents; zero along an axis makes a flat box
 };
 
 class NxConvexShapeDesc : public NxShapeDesc {
@@ -129,7 +129,7 @@ public:
     // shape, every shape valid, a triangle mesh only on a static actor, a
     // wheel only on a dynamic one, a body
     // that is valid and has a positive mass or a positive density with a
-    // mass-bearing shape.
+    // mass-bearing shape (a sphere, a convex mesh or a box that is not flat).
     bool isValid() const { return validityProblem() == nullptr; }
     // Null when valid, else what is wrong, for error messages.
     const char* validityProblem() const;

@@ -163,9 +163,9 @@ void NxBoxShape::buildCollisionShape() {
 
 void NxBoxShape::setDimensions(const NxVec3& d) {
     if (!writable()) return;
-    if (!d.isFinite() || d.x <= 0 || d.y <= 0 || d.z <= 0) {
+    if (!d.isFinite() || d.x < 0 || d.y < 0 || d.z < 0) {
         nxReportError(actor->getScene().output(), NXE_INVALID_PARAMETER, __FILE__, __LINE__,
-                      "setDimensions: half extents must be positive and finite");
+                      "setDimensions: half extents must be finite and not negative");
         return;
     }
     dimensions = d;
