@@ -33,19 +33,6 @@ ActorGroup actorGroupOf(const char* name) {
     }
 }
 
-// A box over the mesh's bounds. Its rotation is a half turn about X, which
-// maps the box onto itself; the quaternion is built from the single-precision
-// half angle as the engine's own angle-axis rotation builds it.
-NxBoxShapeDesc* boundsBox(const MeshBounds& b) {
-    auto* box = new NxBoxShapeDesc();
-    box->dimensions = NxVec3(b.half[0], b.half[1], b.half[2]);
-    const float halfAngle = 3.14159265358979f * 0.5f;
-    const NxQuat halfTurn(std::sin(halfAngle), 0.0f, 0.0f, std::cos(halfAngle));
-    box->localPose = NxMat34(NxMat33(halfTurn), NxVec3(b.centre[0], b.centre[1], b.centre[2]));
-    box->group = 0;
-    return box;
-}
-
 }  // namespace
 
 void deleteActorDesc(NxActorDesc* description) {
@@ -117,7 +104,7 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
             boxInstead = true;
             break;
     }
-    if (boxInstead) collision = boundsBox(bounds);
+    if (boxInstead) collision = createBoundsBoxDesc(bounds);
     if (collision != nullptr) {
         collision->group = 0;
         description->shapes.push_back(collision);

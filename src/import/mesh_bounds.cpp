@@ -22,3 +22,15 @@ MeshBounds meshBounds(const MeshData& data) {
     b.radius = std::sqrt(radiusSquared);
     return b;
 }
+
+// The half turn is built from the single-precision half angle, as the
+// engine's own angle-axis rotation builds it.
+NxBoxShapeDesc* createBoundsBoxDesc(const MeshBounds& bounds) {
+    auto* box = new NxBoxShapeDesc();
+    box->dimensions = NxVec3(bounds.half[0], bounds.half[1], bounds.half[2]);
+    const float halfAngle = 3.14159265358979f * 0.5f;
+    const NxQuat halfTurn(std::sin(halfAngle), 0.0f, 0.0f, std::cos(halfAngle));
+    box->localPose = NxMat34(NxMat33(halfTurn), NxVec3(bounds.centre[0], bounds.centre[1], bounds.centre[2]));
+    box->group = 0;
+    return box;
+}

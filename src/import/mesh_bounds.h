@@ -3,6 +3,7 @@
 // its box shape are made.
 
 #include "engine/mesh_data.h"
+#include "platform/physx/nx_physics.h"
 
 struct MeshBounds {
     float min[3] = {0, 0, 0};     // per axis, each coordinate in single precision
@@ -15,3 +16,8 @@ struct MeshBounds {
 // Over the data's drawCount corners. A mesh without corners has no extent:
 // everything stays zero.
 MeshBounds meshBounds(const MeshData& data);
+
+// A box over the bounds: half extents `half`, centred on `centre`, turned a
+// half turn about X (which maps the box onto itself). New, owned by the
+// caller; shape group 0, every other value at the description's defaults.
+NxBoxShapeDesc* createBoundsBoxDesc(const MeshBounds& bounds);

@@ -38,5 +38,8 @@ extern std::list<TriggerRecord*> triggerList;
 // callback key, the last two the tag. meshMatrix is the node's global
 // scaling. The actor stands at the identity pose: the caller poses it and
 // appends the record to triggerList. Null, with nothing created, when the key
-// names no registered callback or the name is too short to hold a key.
+// names no registered callback or the name is too short to hold a key. A
+// description the physics SDK rejects (a sphere zone of radius 0) prints
+// "Invalid ActorDesc!" and ends the game through invalidActorDescExit with
+// exit code 1, as a rejected mesh actor does.
 TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix);

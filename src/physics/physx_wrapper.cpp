@@ -4,10 +4,9 @@
 
 #include "engine/ge_actor.h"
 #include "engine/light.h"
-#include "physics/contact_targets.h"
+#include "import/trigger_zones.h"
 
 PhysXWrapper physXWrapper;
-ContactTargets contactTargets;
 
 namespace {
 
@@ -151,8 +150,8 @@ void PhysXWrapper::onContactNotify(NxContactPair& pair, NxU32 events) {
 void PhysXWrapper::onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) {
     NxActor& zone = triggerShape.getActor();
     if (zone.getGroup() != kTriggerGroup || zone.userData == nullptr) return;
-    if (contactTargets.trigger)
-        contactTargets.trigger(static_cast<TriggerRecord*>(zone.userData), &otherShape.getActor(), status);
+    auto* record = static_cast<TriggerRecord*>(zone.userData);
+    if (record->callback != nullptr) record->callback(&otherShape.getActor(), record, status);
 }
 
 void PhysXWrapper::reportError(NxErrorCode code, const char* message, const char*, int) {

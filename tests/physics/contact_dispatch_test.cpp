@@ -15,7 +15,7 @@
 #include "engine/ge_actor.h"
 #include "engine/light.h"
 #include "gl_test.h"
-#include "physics/contact_targets.h"
+#include "import/trigger_zones.h"
 #include "physics/physx_wrapper.h"
 #include "physics_test.h"
 
@@ -49,7 +49,11 @@ public:
     std::vector<std::tuple<GeActor*, uint32_t, NxContactPair*>> contacts;
 };
 
-std::vector<std::tuple<const void*, NxActor*, NxTriggerFlag>> triggers;
+std::vector<std::tuple<TriggerRecord*, NxActor*, NxTriggerFlag>> triggers;
+
+void recordTrigger(NxActor* other, TriggerRecord* record, NxTriggerFlag status) {
+    triggers.emplace_back(record, other, status);
+}
 
 class ContactDispatch : public GlTest {
 protected:
@@ -60,14 +64,10 @@ protected:
         nextLightId = GL_LIGHT0;
         triggers.clear();
         contactOrder.clear();
-        contactTargets.trigger = [](TriggerRecord* record, NxActor* other, NxTriggerFlag status) {
-            triggers.emplace_back(record, other, status);
-        };
     }
     void TearDown() override {
         actors.clear();   // they release their physics actors through the scene
         testphysics::stop();
-        contactTargets = ContactTargets();
         lights.clear();
         GlTest::TearDown();
     }
@@ -192,7 +192,8 @@ TEST_F(ContactDispatch, OtherPairsReachBothObjectsActor0First) {
 // trigger zone.
 TEST_F(ContactDispatch, ReportsFromTheWorldReachTheGameObjects) {
     NxScene& scene = *physXWrapper.scene;
-    int record = 0;
+    TriggerRecord record;
+    record.callback = recordTrigger;
 
     NxBoxShapeDesc frustumShape;  // stands in for the cooked frustum
     frustumShape.dimensions = NxVec3(2, 2, 2);
@@ -249,7 +250,8 @@ TEST_F(ContactDispatch, ReportsFromTheWorldReachTheGameObjects) {
     zoneDesc.group = 6;
     zoneDesc.userData = &record;
     zoneDesc.globalPose.t = NxVec3(0, 10, 0);
-    ASSERT_NE(scene.createActor(zoneDesc), nullptr);
+    record.actor = scene.createActor(zoneDesc);
+    ASSERT_NE(record.actor, nullptr);
 
     step();
     EXPECT_EQ(item->culled, 1);
@@ -275,8 +277,8 @@ TEST_F(ContactDispatch, ReportsFromTheWorldReachTheGameObjects) {
     item->actor->setLinearVelocity(NxVec3(0, 20, 0));
     step(20);
     ASSERT_EQ(triggers.size(), 2u);
-    EXPECT_EQ(triggers[0], std::make_tuple((const void*)&record, item->actor, NX_TRIGGER_ON_ENTER));
-    EXPECT_EQ(triggers[1], std::make_tuple((const void*)&record, item->actor, NX_TRIGGER_ON_LEAVE));
+    EXPECT_EQ(triggers[0], std::make_tuple(&record, item->actor, NX_TRIGGER_ON_ENTER));
+    EXPECT_EQ(triggers[1], std::make_tuple(&record, item->actor, NX_TRIGGER_ON_LEAVE));
     EXPECT_TRUE(item->contacts.empty()) << "the item touched nothing that reports contacts";
 }
 

@@ -9,32 +9,27 @@
 #include <vector>
 
 #include "engine/ge_node.h"
-#include "physics/contact_targets.h"
+#include "import/trigger_zones.h"
 #include "physics/physx_debug_renderer.h"
 #include "physics/physx_wrapper.h"
 
 namespace {
 
-// What the trigger dispatch reached, by pointer: the test's stand-ins for
-// trigger records are plain ints whose addresses travel as user data. (The
-// contact dispatch calls the game objects directly: contact_dispatch_test.)
+// What the trigger dispatch reached through a zone's record. (The contact
+// dispatch calls the game objects directly: contact_dispatch_test.)
 struct Reached {
-    std::vector<std::tuple<const void*, NxActor*, NxTriggerFlag>> triggers;
+    std::vector<std::tuple<TriggerRecord*, NxActor*, NxTriggerFlag>> triggers;
 };
 Reached reached;
 
-void installRecordingTargets() {
-    reached = Reached();
-    contactTargets.trigger = [](TriggerRecord* r, NxActor* other, NxTriggerFlag s) {
-        reached.triggers.emplace_back(r, other, s);
-    };
+void recordTrigger(NxActor* other, TriggerRecord* record, NxTriggerFlag status) {
+    reached.triggers.emplace_back(record, other, status);
 }
 
 // The shutdown tail's releases, then the state before main.
 void shutDownPhysics() {
     physXWrapper.release();
     physXWrapper.gravityDirection = NxVec3();
-    contactTargets = ContactTargets();
 }
 
 class Wrapper : public ::testing::Test {
@@ -45,7 +40,7 @@ protected:
         fflush(stdout);
         startupLines = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(initialised);
-        installRecordingTargets();
+        reached = Reached();
     }
     void TearDown() override { shutDownPhysics(); }
 
@@ -239,17 +234,24 @@ TEST_F(Wrapper, OutputStreamLines) {
     EXPECT_EQ(line.rfind("PhysX OutputStream: simulate", 0), 0u) << line;
 }
 
-TEST_F(Wrapper, TriggerDispatchOnlyForZones) {
-    int record = 0;
+// The record in a zone's user data names the callback; actors of other
+// groups carrying the same pointer, and a record without a callback, reach
+// nothing.
+TEST_F(Wrapper, TriggerDispatchCallsTheZoneRecordsCallback) {
+    TriggerRecord record;
+    record.callback = recordTrigger;
+    TriggerRecord silent;
     NxActor* zone = actor(6, &record);
     NxActor* notZone = actor(0, &record);
+    NxActor* silentZone = actor(6, &silent);
     NxActor* item = actor(3, &objectA, true);
     physXWrapper.onTrigger(*zone->getShapes()[0], *item->getShapes()[0], NX_TRIGGER_ON_ENTER);
     physXWrapper.onTrigger(*notZone->getShapes()[0], *item->getShapes()[0], NX_TRIGGER_ON_ENTER);
+    physXWrapper.onTrigger(*silentZone->getShapes()[0], *item->getShapes()[0], NX_TRIGGER_ON_ENTER);
     physXWrapper.onTrigger(*zone->getShapes()[0], *item->getShapes()[0], NX_TRIGGER_ON_LEAVE);
     ASSERT_EQ(reached.triggers.size(), 2u);
-    EXPECT_EQ(reached.triggers[0], std::make_tuple((const void*)&record, item, NX_TRIGGER_ON_ENTER));
-    EXPECT_EQ(reached.triggers[1], std::make_tuple((const void*)&record, item, NX_TRIGGER_ON_LEAVE));
+    EXPECT_EQ(reached.triggers[0], std::make_tuple(&record, item, NX_TRIGGER_ON_ENTER));
+    EXPECT_EQ(reached.triggers[1], std::make_tuple(&record, item, NX_TRIGGER_ON_LEAVE));
 }
 
 TEST_F(Wrapper, CookedShapesAndCookingFailures) {

@@ -1,0 +1,94 @@
+#include "import/trigger_zones.h"
+
+#include <cstdio>
+
+#include "import/actor_creation.h"
+#include "import/cooked_shapes.h"
+#include "import/mesh_bounds.h"
+#include "import/mesh_conversion.h"
+#include "import/transforms.h"
+#include "physics/physx_wrapper.h"
+
+std::map<std::string, TriggerCallback> triggerCallbacks;
+std::list<TriggerRecord*> triggerList;
+
+namespace {
+
+constexpr NxCollisionGroup kTriggerShapeGroup = 5;
+constexpr NxActorGroup kTriggerActorGroup = 6;
+
+// The zone's extent in its own frame, from the mesh as it would be drawn.
+// The converted arrays are needed for nothing else and go at once.
+MeshBounds zoneBounds(const KFbxXMatrix& transform, KFbxMesh* mesh) {
+    MeshData data{};
+    Texture* texture = nullptr;  // stays in the texture cache, which owns it
+    buildMeshData(transform, texture, &data, mesh);
+    const MeshBounds bounds = meshBounds(data);
+    delete[] data.positions;
+    delete[] data.normals;
+    delete[] data.texCoords;
+    delete[] data.edges;
+    return bounds;
+}
+
+// The zone's one shape by the shape letter. A triangle mesh or convex hull
+// that cannot be cooked becomes the box over the same bounds.
+NxShapeDesc* zoneShape(char letter, KFbxMesh* mesh, const KFbxXMatrix& transform, const MeshBounds& bounds) {
+    NxShapeDesc* cooked = nullptr;
+    switch (letter) {
+        case 'S': {
+            auto* sphere = new NxSphereShapeDesc();
+            sphere->radius = static_cast<float>(bounds.radius);
+            sphere->localPose.t = NxVec3(bounds.centre[0], bounds.centre[1], bounds.centre[2]);
+            return sphere;
+        }
+        case 'M': cooked = createTriangleMeshShapeDesc(mesh, transform); break;
+        case 'C': cooked = createConvexShapeDesc(transform, mesh); break;
+        default: break;
+    }
+    return cooked != nullptr ? cooked : createBoundsBoxDesc(bounds);
+}
+
+}  // namespace
+
+TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix) {
+    const std::string name = node->GetName();
+    if (name.size() < 4) return nullptr;
+    const auto registered = triggerCallbacks.find(name.substr(2, name.size() - 4));
+    if (registered == triggerCallbacks.end()) return nullptr;
+
+    KFbxXMatrix geometric;
+    geometricTransform(node, geometric);
+    const KFbxXMatrix transform = geometric * meshMatrix;
+    KFbxMesh* mesh = node->GetMesh();
+    NxShapeDesc* shape = zoneShape(name[1], mesh, transform, zoneBounds(transform, mesh));
+    shape->shapeFlags |= NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_LEAVE;
+    shape->group = kTriggerShapeGroup;
+
+    // No body: the zone is static.
+    NxActorDesc description;
+    description.shapes.push_back(shape);
+    description.group = kTriggerActorGroup;
+    auto* record = new TriggerRecord();
+    record->callback = registered->second;
+    record->tag = name.substr(name.size() - 2);
+    description.userData = record;
+
+    if (!description.isValid()) {
+        std::printf("Invalid ActorDesc!\n");
+        std::fflush(stdout);
+        invalidActorDescExit(1);
+        // Only a replaced exit comes back here.
+        delete shape;
+        delete record;
+        return nullptr;
+    }
+    record->actor = physXWrapper.scene->createActor(description);
+    delete shape;
+    // A zone without an actor could never be entered.
+    if (record->actor == nullptr) {
+        delete record;
+        return nullptr;
+    }
+    return record;
+}
