@@ -13,6 +13,8 @@ GeActor::GeActor(const GeActor& source, NxActorGroup group) : GeMesh(source), ac
     if (group != 0) actor->setGroup(group);
 }
 
+GeActor::GeActor(const GeMesh& mesh, NxActor* physicsActor) : GeMesh(mesh), actor(physicsActor) {}
+
 GeActor::~GeActor() {
     if (actor != nullptr) physXWrapper.scene->releaseActor(*actor);
 }

@@ -26,6 +26,10 @@ public:
     // the source gives its reference up, or the copy gets an actor of its own.
     // tag, culled and castsShadowWhenStatic are not copied.
     GeActor(const GeActor& source, NxActorGroup group);
+    // A new instance of a model: a copy of the mesh part of `mesh` (see the
+    // GeMesh copy) posed by its own physicsActor. Neither `mesh` nor its
+    // physics actor is touched; the new actor's userData is left alone.
+    GeActor(const GeMesh& mesh, NxActor* physicsActor);
     GeActor(const GeActor&) = delete;
     GeActor& operator=(const GeActor&) = delete;
 
@@ -57,6 +61,7 @@ class GeBlendableMesh : public GeActor {
 public:
     GeBlendableMesh(MeshData* data, NxActor* physicsActor) : GeActor(data, physicsActor) {}
     GeBlendableMesh(const GeActor& source, NxActorGroup group) : GeActor(source, group) {}
+    GeBlendableMesh(const GeMesh& mesh, NxActor* physicsActor) : GeActor(mesh, physicsActor) {}
 
     // Nothing while alpha blending is on (the sorted pass draws it), else the actor's drawing.
     void render() override;

@@ -3,7 +3,9 @@
 // file. Each file is read, triangulated and cooked once; the first request
 // for a name keeps the actor description and a prototype object, and every
 // later request makes an instance that shares the prototype's mesh data and
-// gets a new physics actor from the kept description. Main thread, during
+// gets a new physics actor from the kept description. A name with a ".."
+// part is refused like a missing file, with its own line: a level must not
+// make the game read files outside the base path. Main thread, during
 // start-up, before the first physics step.
 
 #include <map>
@@ -31,12 +33,14 @@ public:
     // then, so the next request tries the file again.
     GeActor* getActor(std::string name, bool isStatic);
     // As getActor, but always a new GeBlendableMesh; on the first request it
-    // takes over the prototype's physics actor.
+    // takes over the prototype's physics actor (the prototype's `actor` is
+    // then null).
     GeBlendableMesh* getBlendableMesh(std::string name, bool isStatic);
 
     std::string basePath;
     // Owned: the description (with its shapes and body) and the prototype of
-    // every name that imported.
+    // every name that imported. A prototype that getActor handed out is also
+    // in the caller's scene graph; neither is ever released.
     std::map<std::string, std::pair<NxActorDesc*, GeActor*>> models;
 };
 

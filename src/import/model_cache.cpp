@@ -1,0 +1,88 @@
+#include "import/model_cache.h"
+
+#include <cstdio>
+
+#include "engine/ge_actor.h"
+#include "import/actor_creation.h"
+#include "import/confined_names.h"
+#include "import/fbx_sdk_objects.h"
+#include "physics/physx_wrapper.h"
+
+namespace {
+
+using Model = std::pair<NxActorDesc*, GeActor*>;
+
+// A new instance of a cached model. It never touches the prototype's physics
+// actor, which may by now belong to someone else (the vehicle takes over the
+// "tire" prototype's, a blendable instance another's): its own actor comes
+// from the kept description, in the description's group.
+template <class Instance>
+Instance* newInstance(const Model& model) {
+    NxActor* actor = physXWrapper.scene->createActor(*model.first);
+    if (actor == nullptr) return nullptr;
+    auto* instance = new Instance(static_cast<const GeMesh&>(*model.second), actor);
+    actor->userData = instance;
+    return instance;
+}
+
+// Imports and caches the model of that name; its prototype, or null when the
+// file gave nothing, in which case nothing is cached and the next request
+// tries again.
+GeActor* importModel(ModelCache& cache, const std::string& name, bool isStatic) {
+    if (leavesFolder(name)) {
+        std::printf("Model %s not loaded: the name leads outside %s\n", name.c_str(), cache.basePath.c_str());
+        return nullptr;
+    }
+    const std::string path = cache.basePath + name + ".FBX";
+    const Model model = importModelFile(path.c_str(), isStatic);
+    if (model.second == nullptr) return nullptr;
+    cache.models.emplace(name, model);
+    return model.second;
+}
+
+}  // namespace
+
+ModelCache::ModelCache(std::string path) : basePath(std::move(path)) {}
+
+ModelCache::~ModelCache() = default;
+
+GeActor* ModelCache::getActor(std::string name, bool isStatic) {
+    const auto found = models.find(name);
+    if (found != models.end()) return newInstance<GeActor>(found->second);
+    // The first instance of a model is its prototype.
+    return importModel(*this, name, isStatic);
+}
+
+GeBlendableMesh* ModelCache::getBlendableMesh(std::string name, bool isStatic) {
+    const auto found = models.find(name);
+    if (found != models.end()) return newInstance<GeBlendableMesh>(found->second);
+    GeActor* prototype = importModel(*this, name, isStatic);
+    if (prototype == nullptr) return nullptr;
+    // The prototype may be an opaque GeActor: the transparent instance takes
+    // its mesh and, rather than making a second actor, its physics actor.
+    auto* instance = new GeBlendableMesh(static_cast<const GeMesh&>(*prototype), prototype->actor);
+    instance->actor->userData = instance;
+    prototype->actor = nullptr;
+    return instance;
+}
+
+std::pair<NxActorDesc*, GeActor*> importModelFile(const char* path, bool isStatic) {
+    KFbxScene* scene = openFbxScene(path);
+    std::printf("=====================\n");
+    std::printf("Importing FBX Mesh...\n");
+    std::pair<NxActorDesc*, GeActor*> result(nullptr, nullptr);
+    KFbxNode* root = scene->GetRootNode();
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        KFbxNode* node = root->GetChild(i);
+        if (node->GetMesh() == nullptr) continue;
+        std::printf("Mesh found: %s\n", node->GetName());
+        fbxGeometryConverter->TriangulateInPlace(node);
+        // The model's own frame is the file's: its mesh is converted through
+        // the node's whole global transform, which sub-meshes share.
+        result = createActorFromMesh(node, isStatic, node->GetGlobalFromDefaultTake());
+        break;
+    }
+    std::printf("=====================\n");
+    scene->Destroy();
+    return result;
+}
