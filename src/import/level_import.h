@@ -10,7 +10,22 @@ class GeBranch;
 
 constexpr const char* LEVEL_PATH = "levels/level1.FBX";
 
-// A new branch, owned by the caller, holding the mesh actors in node order and
-// then the placed models in placement order. Appends to lightList and
-// triggerList and prints the import's console lines.
+// Reads the direct children of the file's root once, in order; a node's
+// attribute kind and name decide what it becomes:
+//   name 'M...'   a marker, never geometry: 'ML' queues a model placement
+//                 (see placements.h), 'MS' moves `character`'s actor (when
+//                 there is one) to the node's global position
+//   mesh 'T...'   a trigger zone (trigger_zones.h), appended to triggerList
+//   mesh, other   an actor (actor_creation.h): 'I' dynamic, any other
+//                 letter static; tagged with the name's last two characters
+//   light         a point light (light_import.h), appended to lightList
+// Meshes and zones are converted in the node's global scaling and posed at
+// its global rotation and translation. A name too short for its role (a
+// mesh under 2 characters, a zone under 4, a placement under 8) skips the
+// node with one line. Prints "Importing FBX Level..." between two rules of
+// 22 '=', each node with an attribute and its type; a file that cannot be
+// read gives openFbxScene's lines and an empty level.
+//
+// Returns a new branch, owned by the caller, holding the mesh actors in node
+// order and then the placed models in placement order.
 GeBranch* importLevel(const char* path = LEVEL_PATH);

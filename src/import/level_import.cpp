@@ -1,0 +1,149 @@
+#include "import/level_import.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app_objects.h"     // modelCache
+#include "engine/ge_actor.h"
+#include "engine/light.h"        // lightList
+#include "game/character.h"      // character: the start marker moves its actor
+#include "import/actor_creation.h"
+#include "import/fbx_sdk_objects.h"
+#include "import/light_import.h"
+#include "import/material_conversion.h"
+#include "import/placements.h"
+#include "import/trigger_zones.h"
+
+namespace {
+
+constexpr const char* kLevelRule = "======================\n";
+
+const char* typeText(KFbxNodeAttribute::EAttributeType type) {
+    switch (type) {
+        case KFbxNodeAttribute::eUNIDENTIFIED: return "Type: eUNIDENTIFIED";
+        case KFbxNodeAttribute::eNULL: return "Type: eNULL";
+        case KFbxNodeAttribute::eMARKER: return "Type: eMARKER";
+        case KFbxNodeAttribute::eMESH: return "Type: eMESH";
+        case KFbxNodeAttribute::eLIGHT: return "Type: eLIGHT";
+        case KFbxNodeAttribute::eOPTICAL_REFERENCE: return "Type: eOPTICAL_REFERENCE";
+        case KFbxNodeAttribute::eOPTICAL_MARKER: return "Type: eOPTICAL_MARKER";
+        case KFbxNodeAttribute::eCONSTRAINT: return "Type: eCONSTRAINT";
+        case KFbxNodeAttribute::eBOUNDARY: return "Type: eBOUNDARY";
+        default: return "Type: unknown";
+    }
+}
+
+// The rotation and translation of a global transform as a physics pose;
+// scaling is dropped. The quaternion becomes the matrix in double precision,
+// each element then rounded once.
+NxMat34 poseOf(const KFbxXMatrix& global) {
+    const KFbxQuaternion q = global.GetQ();
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double m[3][3] = {
+        {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+        {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+        {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)},
+    };
+    NxMat34 pose;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) pose.M.M[r][c] = static_cast<float>(m[r][c]);
+    const KFbxVector4 t = global.GetT();
+    pose.t = NxVec3(static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2]));
+    return pose;
+}
+
+// A name too short for the grammar of its role is skipped as a whole, with a
+// line, rather than read past its end.
+bool longEnough(const std::string& name, size_t minimum) {
+    if (name.size() >= minimum) return true;
+    std::printf("\tNode %s skipped: its name is too short\n", name.c_str());
+    return false;
+}
+
+// 'M' nodes place nothing themselves: a model placement is queued, a start
+// marker moves the vehicle (its orientation stays).
+void readMarker(KFbxNode* node, const std::string& name, std::vector<Placement>& queue) {
+    const KFbxXMatrix global = node->GetGlobalFromDefaultTake();
+    if (name.size() > 1 && name[1] == 'L') {
+        if (!longEnough(name, PLACEMENT_NAME_MIN)) return;
+        Placement placement;
+        placement.pose = poseOf(global);
+        if (KFbxMesh* mesh = node->GetMesh()) {
+            Material material;
+            placement.alpha = readMaterial(mesh, material).diffuse[3];
+        }
+        placement.name = name.substr(2);
+        queue.push_back(placement);
+    } else if (name.size() > 1 && name[1] == 'S') {
+        if (character != nullptr && character->actor != nullptr) character->actor->setGlobalPosition(poseOf(global).t);
+    }
+}
+
+// A mesh node becomes a trigger zone ('T') or an actor of the level branch.
+// Both are converted in the node's global scaling and then given its global
+// rotation and translation as their pose.
+void readMesh(KFbxNode* node, const std::string& name, GeBranch& level) {
+    if (!longEnough(name, name[0] == 'T' ? 4 : 2)) return;
+    const KFbxXMatrix global = node->GetGlobalFromDefaultTake();
+    const NxMat34 pose = poseOf(global);
+    KFbxXMatrix scaling = global;
+    scaling.SetR(KFbxVector4(0, 0, 0));
+    scaling.SetT(KFbxVector4(0, 0, 0));
+    fbxGeometryConverter->TriangulateInPlace(node);
+
+    if (name[0] == 'T') {
+        // Zones are not drawn: they stay out of the level branch.
+        if (TriggerRecord* record = createTrigger(node, scaling)) {
+            record->actor->setGlobalPose(pose);
+            triggerList.push_back(record);
+        }
+        return;
+    }
+    auto [description, object] = createActorFromMesh(node, name[0] != 'I', scaling);
+    // The level makes each actor once: its description is not needed again.
+    deleteActorDesc(description);
+    if (object == nullptr) return;
+    object->actor->setGlobalPose(pose);
+    object->tag = name.substr(name.size() - 2);
+    level.push_back(object);
+}
+
+}  // namespace
+
+GeBranch* importLevel(const char* path) {
+    KFbxScene* scene = openFbxScene(path);
+    KFbxNode* root = scene->GetRootNode();
+    auto* level = new GeBranch();
+    std::vector<Placement> queue;
+
+    std::printf("%s", kLevelRule);
+    std::printf("Importing FBX Level...\n");
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        KFbxNode* node = root->GetChild(i);
+        const KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+        if (attribute == nullptr) continue;
+        const std::string name = node->GetName();
+        std::printf("\tImporting FBX Node: %s\n\t", name.c_str());
+        std::printf("%s", typeText(attribute->GetAttributeType()));
+        std::printf("\n");
+
+        if (!name.empty() && name[0] == 'M') {
+            readMarker(node, name, queue);
+        } else if (attribute->GetAttributeType() == KFbxNodeAttribute::eMESH) {
+            readMesh(node, name, *level);
+        } else if (attribute->GetAttributeType() == KFbxNodeAttribute::eLIGHT) {
+            if (Light* light = importLight(node, node->GetGlobalFromDefaultTake())) lightList.push_back(light);
+        }
+    }
+    // The placements read further files through the model cache; the level's
+    // own scene is no longer needed.
+    scene->Destroy();
+
+    if (modelCache != nullptr) {
+        for (const Placement& placement : queue)
+            if (GeActor* object = placeModel(placement, *modelCache)) level->push_back(object);
+    }
+    std::printf("%s", kLevelRule);
+    return level;
+}
