@@ -19,6 +19,10 @@
 #include "engine/ge_node.h"
 #include "engine/light.h"
 #include "engine/texture.h"
+#include "import/fbx_sdk_objects.h"
+#include "import/level_import.h"
+#include "import/model_cache.h"
+#include "import/trigger_zones.h"
 #include "physics/physx_debug_renderer.h"
 #include "physics/physx_wrapper.h"
 #include "platform/glfw/glfw2.h"
@@ -33,6 +37,7 @@ bool startUp() {
     loadConfig(&settings);
     perfFrequency = queryPerformanceFrequency();
     window = new Window(&settings);
+    modelCache = new ModelCache("models/");
 
     GLenum glewError = glewInit();
     if (glewError != GLEW_OK) {
@@ -45,6 +50,8 @@ bool startUp() {
     }
     // The physics start-up prints its own message when it fails.
     if (!physXWrapper.init()) return false;
+    // So does the FBX reader's.
+    if (!createFbxSdk()) return false;
 
     setFixedGlState();
     // Compiled whatever the shader flag says, so F11 can switch to it later.
@@ -58,6 +65,10 @@ bool startUp() {
     root.push_back(camera);
     camera->push_back(shaderBranch);
     shaderBranch->push_back(&world);
+
+    // A level that cannot be read leaves an empty branch after its message.
+    level = importLevel();
+    world.push_back(level);
 
     // The physics debug view starts hidden; F10 shows it.
     debugRenderer.visible = 0;
@@ -93,10 +104,19 @@ void shutDown() {
     delete camera;
     camera = nullptr;
     mouseCamera = nullptr;
+    // Its prototypes and descriptions stay: their actors go with the scene.
+    delete modelCache;
+    modelCache = nullptr;
+    destroyFbxSdk();
 }
 
 // Releases whatever exists; start-up failures enter here directly.
 void shutDownTail() {
+    // The records, like their actors, last until the process ends.
+    triggerList.clear();
+    // Left by a start-up that failed after making it.
+    delete modelCache;
+    modelCache = nullptr;
     // A step still in flight is not collected: releasing the scene waits for it.
     physXWrapper.release();
     if (window != nullptr) {
