@@ -258,6 +258,19 @@ TEST_F(ActorTest, FailedConvexCookingFallsBackToTheBox) {
   EXPECT_EQ(m.printed.find("SubMesh"), std::string::npos);
 }
 
+// A triangle mesh whose cooking fails (a control point no polygon uses is
+// not a number) falls back to the box over the drawn mesh's bounds.
+TEST_F(ActorTest, FailedTriangleMeshCookingFallsBackToTheBox) {
+  Made& m = make("XMstray");
+  ASSERT_NE(m.object, nullptr);
+  ASSERT_EQ(m.actor().getNbShapes(), 2u);
+  ASSERT_NE(m.shape(1).isBox(), nullptr);
+  expectVec(m.shape(1).isBox()->getDimensions(), 1, 2, 3);
+  expectVec(m.shape(1).getLocalPosition(), 2, 3, 4);
+  expectRotation(m.shape(1).getLocalOrientation(), kHalfTurnX);
+  EXPECT_EQ(m.printed.find("Invalid ActorDesc!"), std::string::npos);
+}
+
 // The geometric offset applies first, the caller's transform after it.
 TEST_F(ActorTest, CallerTransformAppliesAfterTheGeometricOffset) {
   Made& m = make("XBoffset", true, scaling(2));
@@ -343,6 +356,39 @@ TEST_F(ActorTest, ChildMeshesWithFirstLetterMBecomeSubMeshes) {
   EXPECT_EQ(subs[0]->geometry->data->positions[0], 0.0);
   // The parent's own collision is untouched by its children.
   EXPECT_EQ(m.actor().getNbShapes(), 2u);
+}
+
+TEST_F(ActorTest, FourthLetterZSpinsTheSubMeshAboutZ) {
+  Made& m = make("XBzspin");
+  ASSERT_NE(m.object, nullptr);
+  ASSERT_EQ(m.object->subMeshes().size(), 1u);
+  GeMesh* spinner = m.object->subMeshes().front();
+  ASSERT_NE(spinner->animator, nullptr);
+  EXPECT_EQ(spinner->animator->axisFlags, GeAnimator::AXIS_Z);
+  // One step turns the local pose 10 degrees about Z: X goes towards Y, Z stays.
+  spinner->update();
+  const float c = std::cos(10.0f * 3.14159265f / 180.0f), s = std::sin(10.0f * 3.14159265f / 180.0f);
+  const float turned[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+  expectRotation(spinner->localPose.M, turned, 1e-5f);
+}
+
+// Boxes and spheres of a compound stand at the child's translation plus its
+// point centre scaled but not rotated; only their orientation turns.
+TEST_F(ActorTest, TurnedCompoundBoxAndSphereKeepTheirCentreUnrotated) {
+  Made& m = make("XHturned");
+  ASSERT_NE(m.object, nullptr);
+  ASSERT_EQ(m.actor().getNbShapes(), 3u);
+  NxBoxShape* box = m.shape(1).isBox();
+  NxSphereShape* sphere = m.shape(2).isSphere();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(sphere, nullptr);
+  expectVec(box->getDimensions(), 1, 2, 1);
+  // Points (-1, -1, -1) to (1, 3, 1): centre (0, 1, 0), not turned to (-1, 0, 0).
+  expectVec(box->getLocalPosition(), 5, 1, 0);
+  expectRotation(box->getLocalOrientation(), kQuarterTurnZ);
+  expectVec(sphere->getLocalPosition(), 5, 1, 0);
+  expectRotation(sphere->getLocalOrientation(), kQuarterTurnZ);
+  EXPECT_FLOAT_EQ(sphere->getRadius(), static_cast<float>(std::sqrt(11.0)));
 }
 
 TEST_F(ActorTest, SecondLetterHMakesOneShapePerChildMesh) {
