@@ -1,0 +1,160 @@
+#include "import_world.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app_objects.h"
+#include "engine/light.h"
+#include "engine/texture.h"
+#include "game/character.h"
+#include "import/actor_creation.h"
+#include "import/fbx_sdk_objects.h"
+#include "import/level_import.h"
+#include "import/model_cache.h"
+#include "physics/physx_wrapper.h"
+
+namespace importtest {
+
+std::vector<TriggerCall> triggerCalls;
+
+void recordTriggerCall(NxActor* other, TriggerRecord* record, NxTriggerFlag status) {
+  triggerCalls.push_back({other, record, status});
+}
+
+namespace {
+
+GLFWwindow* window = nullptr;
+
+// Runs f with standard output captured; returns what it printed.
+template <class F>
+std::string captured(F&& f) {
+  testing::internal::CaptureStdout();
+  f();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+void ImportWorld::SetUpTestSuite() {
+  ASSERT_TRUE(glfwInit());
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  window = glfwCreateWindow(64, 64, "import test", nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  glfwMakeContextCurrent(window);
+  ASSERT_EQ(glewInit(), GLEW_OK);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+// GLFW is left initialised: terminating it unloads the Mesa driver, whose
+// lifetime allocations LeakSanitizer would then report without a name.
+void ImportWorld::TearDownTestSuite() {
+  if (window != nullptr) glfwDestroyWindow(window);
+  window = nullptr;
+}
+
+void ImportWorld::SetUp() {
+  ASSERT_NE(window, nullptr);
+  bool started = false;
+  captured([&] { started = physXWrapper.init(); });
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(createFbxSdk());
+  modelCache = new ModelCache("models/");
+  character = nullptr;
+  nextLightId = GL_LIGHT0;
+  triggerCallbacks.clear();
+  triggerCalls.clear();
+
+  previous_ = std::filesystem::current_path();
+  char pattern[] = "/tmp/kuvo-import-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  scratch_ = pattern;
+  std::filesystem::current_path(scratch_);
+  for (const char* folder : {"levels", "models", "textures"}) std::filesystem::create_directory(folder);
+}
+
+void ImportWorld::TearDown() {
+  // Objects first (each releases its physics actor), then the cache's
+  // prototypes, whose description it still holds.
+  for (GeBranch* level : levels_) {
+    for (GeNode* node : *level) {
+      auto* object = static_cast<GeActor*>(node);
+      if (!isPrototype(object)) delete object;
+    }
+    delete level;
+  }
+  levels_.clear();
+  for (GeActor* object : instances_)
+    if (!isPrototype(object)) delete object;
+  instances_.clear();
+  for (auto& [name, model] : modelCache->models) {
+    delete model.second;
+    deleteActorDesc(model.first);
+  }
+  delete modelCache;
+  modelCache = nullptr;
+  for (TriggerRecord* record : triggerList) delete record;
+  triggerList.clear();
+  triggerCallbacks.clear();
+  for (Light* light : lightList) delete light;
+  lightList.clear();
+  releaseTextures();
+  destroyFbxSdk();
+  physXWrapper.release();
+  physXWrapper.gravityDirection = NxVec3();
+
+  if (!previous_.empty()) std::filesystem::current_path(previous_);
+  if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+}
+
+void ImportWorld::install(const std::string& fixture, const std::string& as) {
+  std::filesystem::copy_file(std::string(KUVO_TEST_DATA) + "/" + fixture, as,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+GeBranch& ImportWorld::importLevelFile(const std::string& path) {
+  GeBranch* level = nullptr;
+  printed = captured([&] { level = importLevel(path.c_str()); });
+  levels_.push_back(level);
+  return *level;
+}
+
+std::vector<GeActor*> ImportWorld::levelActors() const {
+  std::vector<GeActor*> actors;
+  for (GeNode* node : *levels_.back()) actors.push_back(static_cast<GeActor*>(node));
+  return actors;
+}
+
+GeActor* ImportWorld::getActor(const std::string& name, bool isStatic) {
+  GeActor* object = nullptr;
+  printed = captured([&] { object = modelCache->getActor(name, isStatic); });
+  if (object != nullptr) instances_.push_back(object);
+  return object;
+}
+
+GeBlendableMesh* ImportWorld::getBlendableMesh(const std::string& name, bool isStatic) {
+  GeBlendableMesh* object = nullptr;
+  printed = captured([&] { object = modelCache->getBlendableMesh(name, isStatic); });
+  if (object != nullptr) instances_.push_back(object);
+  return object;
+}
+
+bool ImportWorld::isPrototype(const GeActor* object) const {
+  for (const auto& [name, model] : modelCache->models)
+    if (model.second == object) return true;
+  return false;
+}
+
+void ImportWorld::step(int count) {
+  for (int i = 0; i < count; ++i) {
+    physXWrapper.scene->simulate(0.02f);
+    physXWrapper.scene->flushStream();
+    physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+  }
+}
+
+}  // namespace importtest
