@@ -23,7 +23,20 @@ void NxTriangleMesh::buildCollisionData() {
     indexArray = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(mesh.triangleCount()), packedIndices.data(), 3 * static_cast<int>(sizeof(int)),
         static_cast<int>(mesh.points.size()), packedPoints.data(), 3 * static_cast<int>(sizeof(float)));
-    bvhShape = std::make_unique<btBvhTriangleMeshShape>(indexArray.get(), true, true);
+    // Without a box given up front, every Bullet shape over the array (the
+    // tree's and one per NxTriangleMeshShape) would find it by sweeping all
+    // triangles six times. It is the box of the points the triangles use,
+    // which is what that sweep finds (a concave shape has no margin).
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (NxU32 i : mesh.indices) {
+        const btVector3 p(mesh.points[i].x, mesh.points[i].y, mesh.points[i].z);
+        lo.setMin(p);
+        hi.setMax(p);
+    }
+    if (!mesh.indices.empty()) indexArray->setPremadeAabb(lo, hi);
+    // A plain (not quantized) tree: it builds in about half the time, and at
+    // the sizes of a level's meshes its larger nodes cost little memory.
+    bvhShape = std::make_unique<btBvhTriangleMeshShape>(indexArray.get(), false, true);
 }
 
 namespace nxcooked {
