@@ -28,6 +28,8 @@ struct PhysicsEntryPoints {
 };
 extern const PhysicsEntryPoints realPhysicsEntryPoints;
 
+class CookedMesh;
+
 class PhysXWrapper : public NxUserTriggerReport, public NxUserContactReport, public NxUserOutputStream {
 public:
     // Starts SDK, cooking library and scene and configures them; false after
@@ -45,6 +47,16 @@ public:
     // the result; its meshData is null when the SDK could not read the mesh.
     NxConvexShapeDesc* cookConvexShape(NxConvexMeshDesc& desc);
     NxTriangleMeshShapeDesc* cookTriangleMeshShape(NxTriangleMeshDesc& desc);
+    // The same in two halves, so that the cooking can run ahead on other
+    // threads. The first half cooks into `cooked` (any thread, several at
+    // once; needs init), a triangle mesh also read back with its collision
+    // data built; the second, on the main thread, passes the reports of both
+    // on and gives the SDK the mesh, in a shape description, null when
+    // cooking failed.
+    void cookConvexMesh(const NxConvexMeshDesc& desc, CookedMesh& cooked) const;
+    void cookTriangleMesh(const NxTriangleMeshDesc& desc, CookedMesh& cooked) const;
+    NxConvexShapeDesc* convexShapeFromCooked(const CookedMesh& cooked);
+    NxTriangleMeshShapeDesc* triangleMeshShapeFromCooked(CookedMesh& cooked);
 
     void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) override;
     void onContactNotify(NxContactPair& pair, NxU32 events) override;

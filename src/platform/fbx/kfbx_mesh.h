@@ -36,6 +36,7 @@ class KFbxMesh : public KFbxGeometry {
   int GetControlPointsCount() const { return static_cast<int>(controlPoints_.size()); }
   // x, y, z of each control point; w is 1.
   KFbxVector4* GetControlPoints() { return controlPoints_.data(); }
+  const KFbxVector4* GetControlPoints() const { return controlPoints_.data(); }
   KFbxVector4 GetControlPointAt(int index) const;
 
   int GetPolygonCount() const { return static_cast<int>(polygonStarts_.size()) - 1; }

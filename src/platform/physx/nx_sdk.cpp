@@ -110,8 +110,17 @@ void NxPhysicsSDK::releaseConvexMesh(NxConvexMesh& mesh) {
 }
 
 NxTriangleMesh* NxPhysicsSDK::createTriangleMesh(const NxStream& stream) {
+    return adoptTriangleMesh(readTriangleMesh(stream, output));
+}
+
+std::unique_ptr<NxTriangleMesh> NxPhysicsSDK::readTriangleMesh(const NxStream& stream, NxUserOutputStream* out) {
     auto mesh = std::make_unique<NxTriangleMesh>();
-    if (!nxcooked::readTriangleMesh(stream, *mesh, output)) return nullptr;
+    if (!nxcooked::readTriangleMesh(stream, *mesh, out)) return nullptr;
+    return mesh;
+}
+
+NxTriangleMesh* NxPhysicsSDK::adoptTriangleMesh(std::unique_ptr<NxTriangleMesh> mesh) {
+    if (mesh == nullptr) return nullptr;
     triangleMeshes.push_back(std::move(mesh));
     return triangleMeshes.back().get();
 }
@@ -175,11 +184,21 @@ bool NxCookingInterface::NxSetCookingParams(const NxCookingParams& p) {
 }
 
 bool NxCookingInterface::NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream) {
-    if (!initialised) return false;  // no output stream to tell
-    return nxcooked::cookConvex(desc, stream, output);
+    return NxCookConvexMesh(desc, stream, output);
 }
 
 bool NxCookingInterface::NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream) {
+    return NxCookTriangleMesh(desc, stream, output);
+}
+
+bool NxCookingInterface::NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream,
+                                          NxUserOutputStream* out) const {
+    if (!initialised) return false;  // no output stream to tell
+    return nxcooked::cookConvex(desc, stream, out);
+}
+
+bool NxCookingInterface::NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream,
+                                            NxUserOutputStream* out) const {
     if (!initialised) return false;
-    return nxcooked::cookTriangleMesh(desc, stream, output);
+    return nxcooked::cookTriangleMesh(desc, stream, out);
 }

@@ -34,6 +34,14 @@ public:
     void releaseConvexMesh(NxConvexMesh& mesh);
     NxTriangleMesh* createTriangleMesh(const NxStream& stream);
     void releaseTriangleMesh(NxTriangleMesh& mesh);
+    // createTriangleMesh in two halves. Reading builds the mesh's collision
+    // data (its bounding-volume tree, the slow part) and touches nothing but
+    // its arguments, so it may run on any thread, several at once; null, after
+    // a report to output (which may be null), for a stream without a valid
+    // cooked triangle mesh. Adopting (on the SDK's thread) keeps the result;
+    // null in, null out.
+    static std::unique_ptr<NxTriangleMesh> readTriangleMesh(const NxStream& stream, NxUserOutputStream* output);
+    NxTriangleMesh* adoptTriangleMesh(std::unique_ptr<NxTriangleMesh> mesh);
     NxU32 getNbConvexMeshes() const { return static_cast<NxU32>(convexMeshes.size()); }
     NxU32 getNbTriangleMeshes() const { return static_cast<NxU32>(triangleMeshes.size()); }
 
@@ -75,6 +83,12 @@ public:
     // error, nothing written) for an invalid description or a degenerate hull.
     bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
     bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
+    // The same, reporting to `output` (which may be null) instead of the
+    // library's stream. These read nothing of the library but whether it is
+    // initialised, so several may run at once on any threads, each with its
+    // own description, stream and output.
+    bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream, NxUserOutputStream* output) const;
+    bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream, NxUserOutputStream* output) const;
 
     bool isInitialised() const { return initialised; }
 
