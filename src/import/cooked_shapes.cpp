@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "import/precooked_shapes.h"
+#include "physics/cooked_mesh.h"
 #include "physics/physx_wrapper.h"
 
 namespace {
 
-std::vector<float> transformedPoints(const KFbxXMatrix& transform, KFbxMesh* mesh) {
+std::vector<float> transformedPoints(const KFbxXMatrix& transform, const KFbxMesh* mesh) {
     const int count = mesh->GetControlPointsCount();
     const KFbxVector4* points = mesh->GetControlPoints();
     std::vector<float> out(3 * static_cast<size_t>(count));
@@ -19,17 +21,17 @@ std::vector<float> transformedPoints(const KFbxXMatrix& transform, KFbxMesh* mes
 
 }  // namespace
 
-NxConvexShapeDesc* createConvexShapeDesc(KFbxXMatrix transform, KFbxMesh* mesh) {
+void cookConvexMesh(const KFbxXMatrix& transform, const KFbxMesh* mesh, CookedMesh& cooked) {
     const std::vector<float> points = transformedPoints(transform, mesh);
     NxConvexMeshDesc desc;
     desc.numVertices = static_cast<NxU32>(mesh->GetControlPointsCount());
     desc.pointStrideBytes = 3 * sizeof(float);
     desc.points = points.data();
     desc.flags = NX_CF_COMPUTE_CONVEX;
-    return physXWrapper.cookConvexShape(desc);
+    physXWrapper.cookConvexMesh(desc, cooked);
 }
 
-NxTriangleMeshShapeDesc* createTriangleMeshShapeDesc(KFbxMesh* mesh, KFbxXMatrix transform) {
+void cookTriangleMesh(const KFbxMesh* mesh, const KFbxXMatrix& transform, CookedMesh& cooked) {
     const std::vector<float> points = transformedPoints(transform, mesh);
     NxTriangleMeshDesc desc;
     desc.numVertices = static_cast<NxU32>(mesh->GetControlPointsCount());
@@ -38,5 +40,21 @@ NxTriangleMeshShapeDesc* createTriangleMeshShapeDesc(KFbxMesh* mesh, KFbxXMatrix
     desc.points = points.data();
     desc.triangleStrideBytes = 3 * sizeof(int);
     desc.triangles = mesh->GetPolygonVertices();
-    return physXWrapper.cookTriangleMeshShape(desc);
+    physXWrapper.cookTriangleMesh(desc, cooked);
+}
+
+NxConvexShapeDesc* createConvexShapeDesc(KFbxXMatrix transform, KFbxMesh* mesh) {
+    if (const std::unique_ptr<CookedMesh> precooked = takePrecooked(mesh, transform, 'C'))
+        return physXWrapper.convexShapeFromCooked(*precooked);
+    CookedMesh cooked;
+    cookConvexMesh(transform, mesh, cooked);
+    return physXWrapper.convexShapeFromCooked(cooked);
+}
+
+NxTriangleMeshShapeDesc* createTriangleMeshShapeDesc(KFbxMesh* mesh, KFbxXMatrix transform) {
+    if (const std::unique_ptr<CookedMesh> precooked = takePrecooked(mesh, transform, 'M'))
+        return physXWrapper.triangleMeshShapeFromCooked(*precooked);
+    CookedMesh cooked;
+    cookTriangleMesh(mesh, transform, cooked);
+    return physXWrapper.triangleMeshShapeFromCooked(cooked);
 }

@@ -13,6 +13,8 @@
 #include "import/light_import.h"
 #include "import/material_conversion.h"
 #include "import/placements.h"
+#include "import/precooked_shapes.h"
+#include "import/transforms.h"
 #include "import/trigger_zones.h"
 
 namespace {
@@ -53,6 +55,19 @@ NxMat34 poseOf(const KFbxXMatrix& global) {
     return pose;
 }
 
+// A mesh node's global transform without its rotation and translation: the
+// frame its mesh is converted in (the node's global scaling alone).
+KFbxXMatrix meshFrame(const KFbxXMatrix& global) {
+    KFbxXMatrix scaling = global;
+    scaling.SetR(KFbxVector4(0, 0, 0));
+    scaling.SetT(KFbxVector4(0, 0, 0));
+    return scaling;
+}
+
+// The shortest name of a mesh node: a zone needs its shape letter and a tag,
+// an actor a tag.
+size_t meshNameMinimum(const std::string& name) { return name[0] == 'T' ? 4 : 2; }
+
 // A name too short for the grammar of its role is skipped as a whole, with a
 // line, rather than read past its end.
 bool longEnough(const std::string& name, size_t minimum) {
@@ -84,12 +99,10 @@ void readMarker(KFbxNode* node, const std::string& name, std::vector<Placement>&
 // Both are converted in the node's global scaling and then given its global
 // rotation and translation as their pose.
 void readMesh(KFbxNode* node, const std::string& name, GeBranch& level) {
-    if (!longEnough(name, name[0] == 'T' ? 4 : 2)) return;
+    if (!longEnough(name, meshNameMinimum(name))) return;
     const KFbxXMatrix global = node->GetGlobalFromDefaultTake();
     const NxMat34 pose = poseOf(global);
-    KFbxXMatrix scaling = global;
-    scaling.SetR(KFbxVector4(0, 0, 0));
-    scaling.SetT(KFbxVector4(0, 0, 0));
+    const KFbxXMatrix scaling = meshFrame(global);
     fbxGeometryConverter->TriangulateInPlace(node);
 
     if (name[0] == 'T') {
@@ -109,6 +122,23 @@ void readMesh(KFbxNode* node, const std::string& name, GeBranch& level) {
     level.push_back(object);
 }
 
+// The mesh nodes the walk will read, triangulated and cooked ahead, side by
+// side: the shape letter and the transform are the ones the walk will cook
+// the mesh with (its geometric offset, then the node's global scaling).
+void precookMeshes(KFbxNode* root) {
+    std::vector<PrecookRequest> requests;
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        KFbxNode* node = root->GetChild(i);
+        const std::string name = node->GetName();
+        if (node->GetMesh() == nullptr || name.empty() || name[0] == 'M' || name.size() < meshNameMinimum(name))
+            continue;
+        KFbxXMatrix geometric;
+        geometricTransform(node, geometric);
+        requests.push_back({node, geometric * meshFrame(node->GetGlobalFromDefaultTake()), name[1]});
+    }
+    precookShapes(requests);
+}
+
 }  // namespace
 
 GeBranch* importLevel(const char* path) {
@@ -119,6 +149,7 @@ GeBranch* importLevel(const char* path) {
 
     std::printf("%s", kLevelRule);
     std::printf("Importing FBX Level...\n");
+    precookMeshes(root);
     for (int i = 0; i < root->GetChildCount(); ++i) {
         KFbxNode* node = root->GetChild(i);
         const KFbxNodeAttribute* attribute = node->GetNodeAttribute();
@@ -138,6 +169,7 @@ GeBranch* importLevel(const char* path) {
     }
     // The placements read further files through the model cache; the level's
     // own scene is no longer needed.
+    dropPrecooked();
     scene->Destroy();
 
     if (modelCache != nullptr) {

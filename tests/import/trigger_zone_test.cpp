@@ -175,6 +175,15 @@ TEST_F(TriggerZones, LevelWalkPosesAndListsTheZones) {
   EXPECT_NE(printed.find("\tImporting FBX Node: TBunknownKey10\n\tType: eMESH\n\tImporting FBX Node: TSitemTarget11"),
             std::string::npos)
       << "an unregistered key is silent";
+  // Zones are cooked ahead, side by side; what a cooking reports still comes
+  // with its node.
+  EXPECT_NE(printed.find("\tImporting FBX Node: TMitemTarget08\n\tType: eMESH\n"
+                         "PhysX OutputStream: cooking: point 8 is not finite\n"
+                         "\tImporting FBX Node: TCitemTarget09\n\tType: eMESH\n"
+                         "PhysX OutputStream: cooking: invalid convex mesh description\n"
+                         "\tImporting FBX Node: TBunknownKey10\n"),
+            std::string::npos)
+      << printed;
 }
 
 // An item pushed through the first zone: the zone's callback hears it come
