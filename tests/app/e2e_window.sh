@@ -4,7 +4,8 @@
 # without a display.
 set -uo pipefail
 kuvo=$1
-expected_config="$(dirname "$0")/data/default_config.ini"
+data="$(cd "$(dirname "$0")/data" && pwd)"
+expected_config="$data/default_config.ini"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -66,8 +67,29 @@ if id=$(window_of $pid); then
     [ "$size" = 1200x900 ] || fail "1600x900 was set back to $size, not 1200x900"
     quit_with_esc $pid "$id"
     [ "$exit_code" = 0 ] || fail "Esc ended with exit code $exit_code"
+    # Without a level file: the importer's failure lines, an empty level.
+    grep -qxF 'Error returned: Unable to open file "levels/level1.FBX"' stdout.txt ||
+        fail "no failure line for the missing level: '$(cat stdout.txt)'"
+    [ "$(grep -cxF '======================' stdout.txt)" = 2 ] || fail "the level's rules are missing"
+    grep -qxF 'Importing FBX Level...' stdout.txt || fail "the level was not imported"
 else
     fail "no window appeared"; kill -9 $pid 2>/dev/null
+fi
+
+# 1b. A level file exported by Blender, with a model file: the game imports
+#     it, runs and quits cleanly.
+mkdir -p "$work/level/levels" "$work/level/models" && cd "$work/level"
+cp "$data/../../import/data/levels/blender_level.fbx" levels/level1.FBX
+cp "$data/../../import/data/models/blender_crate.fbx" models/crate.FBX
+"$kuvo" >stdout.txt 2>stderr.txt &
+pid=$!
+if id=$(window_of $pid); then
+    quit_with_esc $pid "$id"
+    [ "$exit_code" = 0 ] || fail "Esc ended the game with a level with exit code $exit_code"
+    grep -qF 'Importing FBX Node: WBfloor' stdout.txt || fail "the level's nodes were not read: '$(cat stdout.txt)'"
+    grep -qxF 'Mesh found: Crate' stdout.txt || fail "the placed model was not read"
+else
+    fail "no window appeared with a level"; kill -9 $pid 2>/dev/null
 fi
 
 # 2. A square configured size keeps a square window.
