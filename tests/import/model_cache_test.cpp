@@ -92,7 +92,7 @@ TEST_F(ModelCacheTest, EachRequestByWhatTheCacheHolds) {
     EXPECT_EQ(physXWrapper.scene->getNbActors(), actorsBefore + (r.result == NONE ? 0 : 1));
     if (r.result == NONE) {
       EXPECT_EQ(object, nullptr);
-      EXPECT_EQ(prototype(r.name), nullptr) << "nothing cached";
+      ASSERT_EQ(modelCache->models.count(r.name), 0u) << "nothing cached";
       continue;
     }
     ASSERT_NE(object, nullptr);
