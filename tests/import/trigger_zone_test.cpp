@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "import/actor_creation.h"
 #include "import/level_import.h"
 #include "physics/physx_wrapper.h"
 #include "import_file.h"
@@ -148,6 +150,36 @@ TEST_F(TriggerZones, UnregisteredKeysAndShortNamesMakeNoZone) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
   EXPECT_EQ(physXWrapper.scene->getNbActors(), 0u) << "no zone actor was made";
+}
+
+// A zone the physics refuses (a sphere of radius 0) prints the line and asks
+// to end the game with code 1, as a refused mesh actor does; nothing is made.
+TEST_F(TriggerZones, RefusedZoneAsksForExitCodeOne) {
+  ImportFile file(std::string(KUVO_TEST_DATA) + "/levels/badzone.fbx");
+  ASSERT_TRUE(file.ok()) << file.error();
+  KFbxNode* node = file.node("TSitemTarget13");
+  ASSERT_NE(file.triangulated("TSitemTarget13"), nullptr);
+  static int exitCode;
+  exitCode = -1;
+  invalidActorDescExit = [](int code) { exitCode = code; };
+  testing::internal::CaptureStdout();
+  TriggerRecord* record = createTrigger(node, globalScaling(node));
+  const std::string printed = testing::internal::GetCapturedStdout();
+  invalidActorDescExit = std::exit;
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(printed, "Invalid ActorDesc!\n");
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(physXWrapper.scene->getNbActors(), 0u);
+}
+
+using TriggerZonesDeathTest = TriggerZones;
+
+TEST_F(TriggerZonesDeathTest, RefusedZoneEndsTheProcessWithCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ImportFile file(std::string(KUVO_TEST_DATA) + "/levels/badzone.fbx");
+  KFbxNode* node = file.node("TSitemTarget13");
+  ASSERT_NE(file.triangulated("TSitemTarget13"), nullptr);
+  EXPECT_EXIT(createTrigger(node, globalScaling(node)), testing::ExitedWithCode(1), "");
 }
 
 // The walk poses each zone at its node's global rotation and translation,
