@@ -152,6 +152,25 @@ TEST_F(LevelImport, PlacementsByTheirNameAfterTheMeshActors) {
       << printed;
 }
 
+// A dynamic placement whose mass letter is not a capital: no collision
+// response and no gravity, so it hangs where it was put, above a floor.
+TEST_F(LevelImport, DynamicPlacementWithoutResponseOrGravityStaysPut) {
+  importFixture("levels/dynamic_tree.fbx");
+  const std::vector<GeActor*> actors = levelActors();
+  ASSERT_EQ(actors.size(), 2u);
+  GeActor& tree = *actors[1];
+  EXPECT_EQ(tree.tag, "01");
+  EXPECT_EQ(dynamic_cast<GeBlendableMesh*>(&tree), nullptr);
+  EXPECT_EQ(&tree, modelCache->models.at("tree").second) << "the first request returns the prototype";
+  EXPECT_TRUE(tree.actor->isDynamic());
+  EXPECT_TRUE(tree.actor->readActorFlag(NX_AF_DISABLE_RESPONSE));
+  EXPECT_TRUE(tree.actor->readBodyFlag(NX_BF_DISABLE_GRAVITY));
+  expectRotation(tree.actor->getGlobalOrientation(), kQuarterTurnZ);
+  tree.actor->wakeUp();
+  step(50);
+  expectVec(tree.actor->getGlobalPosition(), 0, 0, 5);
+}
+
 TEST_F(LevelImport, MassLetters) {
   EXPECT_EQ(placementMass('A'), 0.038461536f);
   EXPECT_EQ(placementMass('B'), 3.8846154f);
@@ -165,11 +184,12 @@ TEST_F(LevelImport, MassLetters) {
 TEST_F(LevelImport, MarkersAndOtherKindsMakeNothing) {
   importFixture("levels/names.fbx");
   EXPECT_EQ(levelActors().size(), 11u);
-  EXPECT_EQ(lightList.size(), 1u);
+  EXPECT_EQ(lightList.size(), 1u) << "a start marker that is a light makes no light";
   ASSERT_EQ(triggerList.size(), 1u);
   EXPECT_EQ(triggerList.front()->tag, "10");
   EXPECT_TRUE(printedInOrder({"\tImporting FBX Node: MSstart\n\tType: eNULL\n\tImporting FBX Node: MXother\n\tType: eNULL\n"
                               "\tImporting FBX Node: Mk\n\tType: eMESH\n\tImporting FBX Node: Lamp\n\tType: eLIGHT\n"
+                              "\tImporting FBX Node: MSlamp\n\tType: eLIGHT\n"
                               "\tImporting FBX Node: Cam\n\tType: unknown\n\tImporting FBX Node: Nul\n\tType: eNULL\n"
                               "\tImporting FBX Node: TBitemTarget10\n"}))
       << printed;
