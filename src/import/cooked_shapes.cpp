@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "import/precooked_shapes.h"
+#include "import/prepared_meshes.h"
 #include "physics/cooked_mesh.h"
 #include "physics/physx_wrapper.h"
 
@@ -44,16 +44,16 @@ void cookTriangleMesh(const KFbxMesh* mesh, const KFbxXMatrix& transform, Cooked
 }
 
 NxConvexShapeDesc* createConvexShapeDesc(KFbxXMatrix transform, KFbxMesh* mesh) {
-    if (const std::unique_ptr<CookedMesh> precooked = takePrecooked(mesh, transform, 'C'))
-        return physXWrapper.convexShapeFromCooked(*precooked);
+    if (const std::unique_ptr<CookedMesh> ahead = takeCookedShape(mesh, transform, 'C'))
+        return physXWrapper.convexShapeFromCooked(*ahead);
     CookedMesh cooked;
     cookConvexMesh(transform, mesh, cooked);
     return physXWrapper.convexShapeFromCooked(cooked);
 }
 
 NxTriangleMeshShapeDesc* createTriangleMeshShapeDesc(KFbxMesh* mesh, KFbxXMatrix transform) {
-    if (const std::unique_ptr<CookedMesh> precooked = takePrecooked(mesh, transform, 'M'))
-        return physXWrapper.triangleMeshShapeFromCooked(*precooked);
+    if (const std::unique_ptr<CookedMesh> ahead = takeCookedShape(mesh, transform, 'M'))
+        return physXWrapper.triangleMeshShapeFromCooked(*ahead);
     CookedMesh cooked;
     cookTriangleMesh(mesh, transform, cooked);
     return physXWrapper.triangleMeshShapeFromCooked(cooked);

@@ -19,7 +19,7 @@ NxConvexShapeDesc* createConvexShapeDesc(KFbxXMatrix transform, KFbxMesh* mesh);
 NxTriangleMeshShapeDesc* createTriangleMeshShapeDesc(KFbxMesh* mesh, KFbxXMatrix transform);
 
 // Both descriptions above take a mesh the level import has cooked ahead
-// (precooked_shapes.h) when there is one. These are their cooking halves:
+// (prepared_meshes.h) when there is one. These are their cooking halves:
 // the same mesh description cooked into a record, on any thread, touching
 // nothing but the mesh (read only) and the record.
 void cookConvexMesh(const KFbxXMatrix& transform, const KFbxMesh* mesh, CookedMesh& cooked);

@@ -13,7 +13,7 @@
 #include "import/light_import.h"
 #include "import/material_conversion.h"
 #include "import/placements.h"
-#include "import/precooked_shapes.h"
+#include "import/prepared_meshes.h"
 #include "import/transforms.h"
 #include "import/trigger_zones.h"
 
@@ -122,11 +122,11 @@ void readMesh(KFbxNode* node, const std::string& name, GeBranch& level) {
     level.push_back(object);
 }
 
-// The mesh nodes the walk will read, triangulated and cooked ahead, side by
-// side: the shape letter and the transform are the ones the walk will cook
-// the mesh with (its geometric offset, then the node's global scaling).
-void precookMeshes(KFbxNode* root) {
-    std::vector<PrecookRequest> requests;
+// The mesh nodes the walk will read, prepared ahead side by side: the shape
+// letter and the transform are the ones the walk will convert and cook the
+// mesh with (its geometric offset, then the node's global scaling).
+void prepareLevelMeshes(KFbxNode* root) {
+    std::vector<PrepareRequest> requests;
     for (int i = 0; i < root->GetChildCount(); ++i) {
         KFbxNode* node = root->GetChild(i);
         const std::string name = node->GetName();
@@ -136,7 +136,7 @@ void precookMeshes(KFbxNode* root) {
         geometricTransform(node, geometric);
         requests.push_back({node, geometric * meshFrame(node->GetGlobalFromDefaultTake()), name[1]});
     }
-    precookShapes(requests);
+    prepareMeshes(requests);
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ GeBranch* importLevel(const char* path) {
 
     std::printf("%s", kLevelRule);
     std::printf("Importing FBX Level...\n");
-    precookMeshes(root);
+    prepareLevelMeshes(root);
     for (int i = 0; i < root->GetChildCount(); ++i) {
         KFbxNode* node = root->GetChild(i);
         const KFbxNodeAttribute* attribute = node->GetNodeAttribute();
@@ -169,7 +169,7 @@ GeBranch* importLevel(const char* path) {
     }
     // The placements read further files through the model cache; the level's
     // own scene is no longer needed.
-    dropPrecooked();
+    dropPreparedMeshes();
     scene->Destroy();
 
     if (modelCache != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "import/prepared_meshes.h"
 #include "import/texture_lookup.h"
 #include "import/transforms.h"
 
@@ -34,18 +35,15 @@ void storeNormal(const KFbxXMatrix& normals, const KFbxVector4& normal, double* 
 
 }  // namespace
 
-void buildMeshData(KFbxXMatrix transform, Texture*& texture, MeshData* data, KFbxMesh* mesh) {
-  texture = nullptr;
-  const MeshTexture diffuse = findMeshTexture(*mesh);
-  texture = diffuse.texture;
-
+void fillMeshArrays(const KFbxXMatrix& transform, const DiffuseLayout& layout, MeshData* data, KFbxMesh* mesh) {
+  const bool textured = layout.usable;
   const int cornerCount = mesh->GetPolygonVertexCount();
   mesh->BuildMeshEdgeArray();
   const int edgeCount = mesh->GetMeshEdgeCount();
 
   data->positions = new double[3 * static_cast<size_t>(cornerCount)]();
   data->normals = new double[3 * static_cast<size_t>(cornerCount)]();
-  data->texCoords = texture != nullptr ? new double[2 * static_cast<size_t>(cornerCount)]() : nullptr;
+  data->texCoords = textured ? new double[2 * static_cast<size_t>(cornerCount)]() : nullptr;
   data->edges = new SilhouetteEdge[edgeCount];
   for (int i = 0; i < edgeCount; ++i) data->edges[i] = SilhouetteEdge{-1, -1, -1, -1};
   data->vertexCount = static_cast<uint32_t>(cornerCount);
@@ -83,12 +81,31 @@ void buildMeshData(KFbxXMatrix transform, Texture*& texture, MeshData* data, KFb
         }
       }
 
-      if (texture != nullptr) {
-        // findMeshTexture checked that every corner's index is in range.
-        const KFbxVector2 uv = uvs->GetDirectArray().GetAt(cornerUVIndex(*mesh, diffuse.mappingMode, triangle, k));
-        data->texCoords[2 * c] = diffuse.scaleU * uv[0];
-        data->texCoords[2 * c + 1] = uv[1] * diffuse.scaleV;
+      if (textured) {
+        // diffuseLayout checked that every corner's index is in range.
+        const KFbxVector2 uv = uvs->GetDirectArray().GetAt(cornerUVIndex(*mesh, layout.mappingMode, triangle, k));
+        data->texCoords[2 * c] = layout.scaleU * uv[0];
+        data->texCoords[2 * c + 1] = uv[1] * layout.scaleV;
       }
     }
+  }
+}
+
+void buildMeshData(KFbxXMatrix transform, Texture*& texture, MeshData* data, KFbxMesh* mesh) {
+  texture = nullptr;
+  // The level import may have converted this mesh already, on another thread.
+  std::unique_ptr<PreparedArrays> prepared = takePreparedArrays(mesh, transform);
+  DiffuseLayout layout = prepared != nullptr ? prepared->layout : diffuseLayout(*mesh);
+  texture = loadMeshTexture(layout).texture;
+  // Texture coordinates only go with a texture that loaded.
+  layout.usable = texture != nullptr;
+  if (prepared == nullptr) {
+    fillMeshArrays(transform, layout, data, mesh);
+    return;
+  }
+  prepared->handOver(*data);
+  if (!layout.usable) {
+    delete[] data->texCoords;
+    data->texCoords = nullptr;
   }
 }

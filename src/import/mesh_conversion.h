@@ -19,3 +19,12 @@ struct Texture;
 // texture, owned by the texture cache, or null. Corner 3t + k of the arrays
 // is corner k of triangle t, in the mesh's own order and winding.
 void buildMeshData(KFbxXMatrix transform, Texture*& texture, MeshData* data, KFbxMesh* mesh);
+
+struct DiffuseLayout;
+
+// The arrays of buildMeshData alone, for the texture the layout names as if
+// it loaded (texture coordinates when the layout is usable). It touches
+// nothing but the mesh (read, and its edge table built) and the record, so
+// it may run on any thread; the level import converts its meshes ahead this
+// way (prepared_meshes.h), and buildMeshData takes such arrays when there are.
+void fillMeshArrays(const KFbxXMatrix& transform, const DiffuseLayout& layout, MeshData* data, KFbxMesh* mesh);

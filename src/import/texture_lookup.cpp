@@ -59,37 +59,53 @@ int cornerUVIndex(const KFbxMesh& mesh, int mappingMode, int polygon, int corner
   return mesh.GetTextureUVIndex(polygon, corner);
 }
 
-MeshTexture findMeshTexture(const KFbxMesh& mesh) {
-  MeshTexture found;
+DiffuseLayout diffuseLayout(const KFbxMesh& mesh) {
+  DiffuseLayout layout;
   const int layerIndex = mesh.GetLayerIndex(KFbxLayerElement::eDIFFUSE_TEXTURES);
-  if (layerIndex < 0) return found;
+  if (layerIndex < 0) return layout;
   const KFbxLayer* layer = mesh.GetLayer(layerIndex);
 
   // A texture without any UV set has no mapping to check or coordinates to read.
   const KFbxLayerElementUV* uvs = layer->GetUVs();
-  if (uvs == nullptr) return found;
+  if (uvs == nullptr) return layout;
   const int mode = uvs->GetMappingMode();
   if (mode != KFbxLayerElement::eBY_CONTROL_POINT && mode != KFbxLayerElement::eBY_POLYGON_VERTEX) {
-    std::printf("Unable to handle Mapping Mode: %d!\n", mode);
-    return found;
+    layout.unhandledMappingMode = mode;
+    return layout;
   }
 
   // One texture for the whole mesh, or none at all.
   const KFbxLayerElementTexture* textures = layer->GetTextures(KFbxLayerElement::eDIFFUSE_TEXTURES);
   if (textures->GetDirectArray().GetCount() < 1 || textures->GetMappingMode() != KFbxLayerElement::eALL_SAME ||
       textures->GetReferenceMode() == KFbxLayerElement::eINDEX)
-    return found;
+    return layout;
   const KFbxTexture* texture = textures->GetDirectArray().GetAt(0);
-  if (texture == nullptr || !everyCornerHasUV(mesh, mode)) return found;
+  if (texture == nullptr || !everyCornerHasUV(mesh, mode)) return layout;
 
-  const std::string path = texturePath(texture->GetFileName());
-  if (leavesFolder(path)) {
-    std::printf("Unable to load Texture %s: the name leads outside textures/\n", path.c_str());
+  layout.usable = true;
+  layout.mappingMode = mode;
+  layout.scaleU = texture->GetScaleU();
+  layout.scaleV = texture->GetScaleV();
+  layout.path = texturePath(texture->GetFileName());
+  return layout;
+}
+
+MeshTexture loadMeshTexture(const DiffuseLayout& layout) {
+  MeshTexture found;
+  if (layout.unhandledMappingMode >= 0) {
+    std::printf("Unable to handle Mapping Mode: %d!\n", layout.unhandledMappingMode);
     return found;
   }
-  found.mappingMode = mode;
-  found.scaleU = texture->GetScaleU();
-  found.scaleV = texture->GetScaleV();
-  found.texture = getTexture(path.c_str());
+  if (!layout.usable) return found;
+  if (leavesFolder(layout.path)) {
+    std::printf("Unable to load Texture %s: the name leads outside textures/\n", layout.path.c_str());
+    return found;
+  }
+  found.mappingMode = layout.mappingMode;
+  found.scaleU = layout.scaleU;
+  found.scaleV = layout.scaleV;
+  found.texture = getTexture(layout.path.c_str());
   return found;
 }
+
+MeshTexture findMeshTexture(const KFbxMesh& mesh) { return loadMeshTexture(diffuseLayout(mesh)); }

@@ -35,7 +35,24 @@ struct MeshTexture {
 // "Unable to handle Mapping Mode: %d!". A file that does not load gives no
 // texture after the texture cache's own message; a name with a ".." part is
 // refused the same way, with its own line, and no file is opened.
+// The same as loadMeshTexture(diffuseLayout(mesh)).
 MeshTexture findMeshTexture(const KFbxMesh& mesh);
+
+// The half of that lookup that reads the mesh alone: which texture the mesh
+// names and how its coordinates are mapped. It opens no file and prints
+// nothing, so any thread may work it out.
+struct DiffuseLayout {
+  int unhandledMappingMode = -1;  // a UV mapping the lookup reports, else -1
+  bool usable = false;            // one texture for the whole mesh, coordinates for every corner
+  int mappingMode = 0;            // as MeshTexture, when usable
+  double scaleU = 1.0;
+  double scaleV = 1.0;
+  std::string path;               // texturePath of the texture's file name, when usable
+};
+DiffuseLayout diffuseLayout(const KFbxMesh& mesh);
+
+// The other half, on the main thread: the lines and the loading.
+MeshTexture loadMeshTexture(const DiffuseLayout& layout);
 
 // The index into the first layer's diffuse UV array for corner `corner` of
 // polygon `polygon`, by the mapping mode findMeshTexture accepted; -1 when the
