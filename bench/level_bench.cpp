@@ -21,11 +21,13 @@
 // only reading them (openFbxScene). Wall-clock time; needs an X display for
 // the OpenGL buffers (run under xvfb-run, as scripts/bench does).
 //
-// Medians of 5 repetitions on the development machine (8 cores, shared,
-// Debian 12, Mesa llvmpipe): import 69-85 ms, Assimp's read 100-103 ms, our
-// read 11-13 ms; the import takes about 0.75 of Assimp's read, and reads 5
-// model files for 50 placements. The import cooks on worker threads: held to
-// two cores it takes about 117 ms against Assimp's 107, to one 166 against 100.
+// Medians of 5 repetitions on the development machine (8 cores, shared and
+// noisy, Debian 12, Mesa llvmpipe), over six runs: import 54-68 ms, Assimp's
+// read 107-161 ms, our read 9.5-15 ms; the import takes 0.4 to 0.55 of
+// Assimp's read and reads 5 model files for its 50 placements. The import
+// prepares its meshes on worker threads (prepared_meshes.h): held to two
+// cores it takes 120-132 ms against Assimp's 111-139, to one 171-178 against
+// 122-144.
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
