@@ -19,6 +19,9 @@
 #include "engine/ge_node.h"
 #include "engine/light.h"
 #include "engine/texture.h"
+#include "game/character.h"
+#include "game/item_targets.h"
+#include "game/vehicle_model.h"
 #include "import/fbx_sdk_objects.h"
 #include "import/level_import.h"
 #include "import/model_cache.h"
@@ -32,6 +35,9 @@ namespace {
 
 // Returns false when start-up failed; the message has been printed.
 bool startUp() {
+    // The level's target zones look their callback up by name.
+    resetItems();
+    triggerCallbacks["itemTarget"] = onItemTarget;
     // A failed initialisation shows up as a failed window below.
     glfw2::init();
     loadConfig(&settings);
@@ -66,6 +72,14 @@ bool startUp() {
     camera->push_back(shaderBranch);
     shaderBranch->push_back(&world);
 
+    // The vehicle exists before the level, whose start marker moves it. It
+    // takes the "tire" prototype's physics actor over; the prototype stays
+    // with the model cache.
+    GeActor* tire = modelCache->getActor("tire", false);
+    if (!canBecomeVehicle(tire, "tire")) return false;
+    character = new Character(*tire);
+    world.push_back(character);
+
     // A level that cannot be read leaves an empty branch after its message.
     level = importLevel();
     world.push_back(level);
@@ -80,6 +94,9 @@ bool startUp() {
     // The pointer is hidden and held by the window.
     glfw2::disable(glfw2::MOUSE_CURSOR);
     glfw2::setMousePosCallback(onMouseMove);
+    glfw2::setMouseButtonCallback(onMouseButton);
+
+    character->actor->wakeUp(NX_SLEEP_INTERVAL);
 
     resetHudTexts();
     createHudTexts();
@@ -114,9 +131,10 @@ void shutDown() {
 void shutDownTail() {
     // The records, like their actors, last until the process ends.
     triggerList.clear();
-    // Left by a start-up that failed after making it.
+    // Left by a start-up that failed after making them.
     delete modelCache;
     modelCache = nullptr;
+    destroyFbxSdk();
     // A step still in flight is not collected: releasing the scene waits for it.
     physXWrapper.release();
     if (window != nullptr) {

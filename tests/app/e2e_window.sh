@@ -6,6 +6,8 @@ set -uo pipefail
 kuvo=$1
 data="$(cd "$(dirname "$0")/data" && pwd)"
 expected_config="$data/default_config.ini"
+# The vehicle is built from the shipped "tire" model; without it the game stops.
+tire="$(cd "$(dirname "$0")/../../data/models" && pwd)/tire.FBX"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -54,7 +56,8 @@ quit_with_esc() {
 
 # 1. No "config.ini": the default file, a 1024x768 window titled "Kuvo 1.0",
 #    a resize bent back to the aspect ratio, and Esc.
-mkdir "$work/defaults" && cd "$work/defaults"
+mkdir -p "$work/defaults/models" && cd "$work/defaults"
+cp "$tire" models/
 "$kuvo" >stdout.txt 2>stderr.txt &
 pid=$!
 if id=$(window_of $pid); then
@@ -81,6 +84,7 @@ fi
 mkdir -p "$work/level/levels" "$work/level/models" && cd "$work/level"
 cp "$data/../../import/data/levels/blender_level.fbx" levels/level1.FBX
 cp "$data/../../import/data/models/blender_crate.fbx" models/crate.FBX
+cp "$tire" models/
 "$kuvo" >stdout.txt 2>stderr.txt &
 pid=$!
 if id=$(window_of $pid); then
@@ -93,7 +97,8 @@ else
 fi
 
 # 2. A square configured size keeps a square window.
-mkdir "$work/square" && cd "$work/square"
+mkdir -p "$work/square/models" && cd "$work/square"
+cp "$tire" models/
 printf 'width=800\nheight=800\n' >config.ini
 "$kuvo" >stdout.txt 2>stderr.txt &
 pid=$!
@@ -116,6 +121,14 @@ code=$?
 grep -qE '^Error: .+$' stderr.txt || fail "stderr is '$(cat stderr.txt)'"
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$kuvo" >both.txt 2>&1
 grep -qE '^Could not create windowError: .+' both.txt || fail "messages out of order: '$(cat both.txt)'"
+
+# 4. No "tire" model: one line naming it, then the shutdown tail, exit code 1.
+mkdir "$work/notire" && cd "$work/notire"
+timeout 60 "$kuvo" >stdout.txt 2>stderr.txt
+code=$?
+[ "$code" = 1 ] || fail "without a tire model the exit code is $code"
+grep -qxF 'Error: no model "tire" to build the vehicle from' stdout.txt ||
+    fail "no line names the missing tire: '$(cat stdout.txt)'"
 
 if [ $failures -eq 0 ]; then echo "1 passed, 0 failed"; exit 0; fi
 exit 1
