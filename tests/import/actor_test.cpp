@@ -1,14 +1,11 @@
-// Actors made from FBX mesh nodes, in a real OpenGL context (one hidden GLFW
-// window for the program; Xvfb and Mesa under ./test) and a real physics
+// Actors made from FBX mesh nodes, in a real OpenGL context (the test
+// program's one window; Xvfb and Mesa under ./test) and a real physics
 // world: actor groups and the shadow flag by the first letter of the name,
 // the culling sphere and the collision shape by the second, static and
 // dynamic actors, opaque and transparent objects, sub-meshes, compound
 // shapes, cooked shapes, and a rejected description.
 
 #include <gtest/gtest.h>
-
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "engine/ge_actor.h"
+#include "gl_test.h"
 #include "import/actor_creation.h"
 #include "import/cooked_shapes.h"
 #include "import_file.h"
@@ -80,25 +78,11 @@ const float kQuarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
 int exitCodeSeen = -1;
 void recordExit(int code) { exitCodeSeen = code; }
 
-class ActorTest : public ::testing::Test {
+class ActorTest : public GlTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(glfwInit());
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window_ = glfwCreateWindow(64, 64, "actor test", nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    glfwMakeContextCurrent(window_);
-    ASSERT_EQ(glewInit(), GLEW_OK);
-  }
-  // GLFW is left initialised: terminating it unloads the Mesa driver, whose
-  // lifetime allocations LeakSanitizer would then report without a name.
-  static void TearDownTestSuite() {
-    if (window_ != nullptr) glfwDestroyWindow(window_);
-    window_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(window_, nullptr);
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(physXWrapper.init());
     file_ = std::make_unique<ImportFile>(fixture("actors.fbx"));
     ASSERT_TRUE(file_->ok()) << file_->error();
@@ -108,6 +92,7 @@ class ActorTest : public ::testing::Test {
     file_.reset();
     physXWrapper.release();
     physXWrapper.gravityDirection = NxVec3();
+    GlTest::TearDown();
   }
 
   // createActorFromMesh on a top-level node, triangulated first as the
@@ -134,12 +119,10 @@ class ActorTest : public ::testing::Test {
     }
   }
 
-  static GLFWwindow* window_;
   std::unique_ptr<ImportFile> file_;
   std::list<Made> made_;  // stable references
 };
 
-GLFWwindow* ActorTest::window_ = nullptr;
 
 TEST_F(ActorTest, FirstLetterChoosesActorGroupAndStaticShadow) {
   struct Case {

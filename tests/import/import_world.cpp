@@ -1,7 +1,6 @@
 #include "import_world.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -27,8 +26,6 @@ void recordTriggerCall(NxActor* other, TriggerRecord* record, NxTriggerFlag stat
 
 namespace {
 
-GLFWwindow* window = nullptr;
-
 // Runs f with standard output captured; returns what it printed.
 template <class F>
 std::string captured(F&& f) {
@@ -40,25 +37,11 @@ std::string captured(F&& f) {
 
 }  // namespace
 
-void ImportWorld::SetUpTestSuite() {
-  ASSERT_TRUE(glfwInit());
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  window = glfwCreateWindow(64, 64, "import test", nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
-  glfwMakeContextCurrent(window);
-  ASSERT_EQ(glewInit(), GLEW_OK);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-}
-
-// GLFW is left initialised: terminating it unloads the Mesa driver, whose
-// lifetime allocations LeakSanitizer would then report without a name.
-void ImportWorld::TearDownTestSuite() {
-  if (window != nullptr) glfwDestroyWindow(window);
-  window = nullptr;
-}
-
 void ImportWorld::SetUp() {
-  ASSERT_NE(window, nullptr);
+  GlTest::SetUp();
+  if (HasFatalFailure()) return;
+  // Rows of texels are byte-packed, as the game's fixed state leaves them.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   bool started = false;
   captured([&] { started = physXWrapper.init(); });
   ASSERT_TRUE(started);
@@ -79,24 +62,27 @@ void ImportWorld::SetUp() {
 
 void ImportWorld::TearDown() {
   // Objects first (each releases its physics actor), then the cache's
-  // prototypes, whose description it still holds.
-  for (GeBranch* level : levels_) {
-    for (GeNode* node : *level) {
-      auto* object = static_cast<GeActor*>(node);
-      if (!isPrototype(object)) delete object;
+  // prototypes, whose description it still holds; a case whose window never
+  // opened made none of them.
+  if (modelCache != nullptr) {
+    for (GeBranch* level : levels_) {
+      for (GeNode* node : *level) {
+        auto* object = static_cast<GeActor*>(node);
+        if (!isPrototype(object)) delete object;
+      }
+      delete level;
     }
-    delete level;
+    for (GeActor* object : instances_)
+      if (!isPrototype(object)) delete object;
+    for (auto& [name, model] : modelCache->models) {
+      delete model.second;
+      deleteActorDesc(model.first);
+    }
+    delete modelCache;
+    modelCache = nullptr;
   }
   levels_.clear();
-  for (GeActor* object : instances_)
-    if (!isPrototype(object)) delete object;
   instances_.clear();
-  for (auto& [name, model] : modelCache->models) {
-    delete model.second;
-    deleteActorDesc(model.first);
-  }
-  delete modelCache;
-  modelCache = nullptr;
   for (TriggerRecord* record : triggerList) delete record;
   triggerList.clear();
   triggerCallbacks.clear();
@@ -109,6 +95,7 @@ void ImportWorld::TearDown() {
 
   if (!previous_.empty()) std::filesystem::current_path(previous_);
   if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+  GlTest::TearDown();
 }
 
 void ImportWorld::install(const std::string& fixture, const std::string& as) {

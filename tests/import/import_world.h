@@ -1,7 +1,6 @@
 #pragma once
-// The world the level and model imports run in, for their tests: one hidden
-// GLFW window for the program (Xvfb and Mesa under ./test), the physics
-// world, the FBX objects, an empty model cache over "models/", and a scratch
+// The world the level and model imports run in, for their tests: the test
+// program's one window (Xvfb and Mesa under ./test), the physics world, the FBX objects, an empty model cache over "models/", and a scratch
 // working directory with levels/, models/ and textures/, where the game
 // looks for its files. Each case starts with no lights, zones or callbacks
 // and ends with everything the import made released before the physics
@@ -15,14 +14,13 @@
 
 #include "engine/ge_actor.h"
 #include "engine/ge_node.h"
+#include "gl_test.h"
 #include "import/trigger_zones.h"
 
 namespace importtest {
 
-class ImportWorld : public ::testing::Test {
+class ImportWorld : public GlTest {
  protected:
-  static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
   void TearDown() override;
 

@@ -1,12 +1,11 @@
-// Mesh conversion with textures, in a real OpenGL context (one hidden GLFW
-// window for the program; Xvfb and Mesa under ./test): the texture lookup,
+// Mesh conversion with textures, in a real OpenGL context (the test
+// program's one window; Xvfb and Mesa under ./test): the texture lookup,
 // texture coordinates by polygon vertex and by control point, the rule for
 // which texture element counts, the console lines, and a Blender file end to end.
 
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "import/material_conversion.h"
 #include "import/mesh_conversion.h"
 #include "import/transforms.h"
+#include "gl_test.h"
 #include "import_file.h"
 
 using importtest::fixture;
@@ -26,34 +26,22 @@ using importtest::OwnedMeshData;
 
 namespace {
 
-class TextureConversionTest : public ::testing::Test {
+class TextureConversionTest : public GlTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(glfwInit());
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window_ = glfwCreateWindow(64, 64, "import test", nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    glfwMakeContextCurrent(window_);
-    ASSERT_EQ(glewInit(), GLEW_OK);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  }
-  // GLFW is left initialised: terminating it unloads the Mesa driver, whose
-  // lifetime allocations LeakSanitizer would then report without a name.
-  static void TearDownTestSuite() {
-    if (window_ != nullptr) glfwDestroyWindow(window_);
-    window_ = nullptr;
-  }
-
   // Texture paths are relative to the working directory, as in the game:
-  // the test data holds textures/wood.tga.
+  // the test data holds textures/wood.tga. Rows of texels are byte-packed,
+  // as the game's fixed state leaves them.
   void SetUp() override {
-    ASSERT_NE(window_, nullptr);
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(KUVO_TEST_DATA);
   }
   void TearDown() override {
     releaseTextures();
-    std::filesystem::current_path(previous_);
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+    GlTest::TearDown();
   }
 
   // Converts a mesh with the identity transform and returns what it printed.
@@ -72,13 +60,10 @@ class TextureConversionTest : public ::testing::Test {
     return size;
   }
 
-  static GLFWwindow* window_;
-
  private:
   std::filesystem::path previous_;
 };
 
-GLFWwindow* TextureConversionTest::window_ = nullptr;
 
 TEST_F(TextureConversionTest, CoordinatesByPolygonVertexAndControlPointScaledByTheTexture) {
   ImportFile file(fixture("textures.fbx"));

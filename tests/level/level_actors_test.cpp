@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 
 #include "engine/ge_actor.h"
 #include "engine/texture.h"
+#include "gl_test.h"
 #include "import/actor_creation.h"
 #include "import/fbx_sdk_objects.h"
 #include "physics/physx_wrapper.h"
@@ -46,35 +45,16 @@ struct Made {
   }
 };
 
-class ShippedActors : public ::testing::Test {
+class ShippedActors : public GlTest {
  protected:
   // Textures are found under textures/ from the game's working directory, data/.
-  static void SetUpTestSuite() {
+  void SetUp() override {
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(getcwd(startDir_, sizeof startDir_), nullptr);
     ASSERT_EQ(chdir(leveltest::dataPath("").c_str()), 0);
-    ASSERT_TRUE(glfwInit());
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window_ = glfwCreateWindow(64, 64, "level actors", nullptr, nullptr);
-    ASSERT_NE(window_, nullptr);
-    glfwMakeContextCurrent(window_);
-    ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
     converterOwner_ = KFbxSdkManager::CreateKFbxSdkManager();
     fbxGeometryConverter = converterOwner_->CreateKFbxGeometryConverter("");
-  }
-  // GLFW stays initialised: terminating it unloads Mesa, whose lasting
-  // allocations the leak checker could then no longer name.
-  static void TearDownTestSuite() {
-    releaseTextures();
-    fbxGeometryConverter = nullptr;
-    if (converterOwner_ != nullptr) converterOwner_->Destroy();
-    converterOwner_ = nullptr;
-    if (window_ != nullptr) glfwDestroyWindow(window_);
-    window_ = nullptr;
-    EXPECT_EQ(chdir(startDir_), 0);
-  }
-
-  void SetUp() override {
-    ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(physXWrapper.init());
     exitSeen = -1;
     invalidActorDescExit = recordExit;
@@ -84,6 +64,14 @@ class ShippedActors : public ::testing::Test {
     physXWrapper.release();
     physXWrapper.gravityDirection = NxVec3();
     invalidActorDescExit = std::exit;
+    releaseTextures();
+    fbxGeometryConverter = nullptr;
+    if (converterOwner_ != nullptr) converterOwner_->Destroy();
+    converterOwner_ = nullptr;
+    if (startDir_[0] != '\0') {
+      EXPECT_EQ(chdir(startDir_), 0);
+    }
+    GlTest::TearDown();
   }
 
   // createActorFromMesh on a node triangulated first, as the import does,
@@ -116,15 +104,10 @@ class ShippedActors : public ::testing::Test {
     return std::min(d.x, std::min(d.y, d.z));
   }
 
-  static char startDir_[PATH_MAX];
-  static GLFWwindow* window_;
-  static KFbxSdkManager* converterOwner_;
+  char startDir_[PATH_MAX] = "";
+  KFbxSdkManager* converterOwner_ = nullptr;
   std::vector<std::unique_ptr<Made>> made_;
 };
-
-char ShippedActors::startDir_[PATH_MAX];
-GLFWwindow* ShippedActors::window_ = nullptr;
-KFbxSdkManager* ShippedActors::converterOwner_ = nullptr;
 
 TEST_F(ShippedActors, EveryLevelMeshBecomesAValidActorWithThickness) {
   ShippedFile level(leveltest::levelPath());
