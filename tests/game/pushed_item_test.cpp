@@ -1,0 +1,62 @@
+// The goal played through the real import: a small level (a floor, a box
+// item, its target zone and the start marker behind the item) imported with
+// "itemTarget" registered as the start-up registers it, the vehicle built
+// from the shipped tire, W held through the vehicle's key polling and the
+// world stepped by the main loop's stepWorld. The tire pushes the item into
+// its zone and the items text counts it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/game_clock.h"
+#include "engine/ge_actor.h"
+#include "game/character.h"
+#include "game/item_targets.h"
+#include "game_world.h"
+#include "import/level_import.h"
+#include "import/trigger_zones.h"
+
+namespace {
+
+class PushedItem : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        if (HasFatalFailure()) return;
+        install(repositoryFile("data/models/tire.FBX"), "models/tire.FBX");
+        install(repositoryFile("data/textures/tire_tread.tga"), "textures/tire_tread.tga");
+        install(std::string(KUVO_TEST_DATA) + "/push_level.fbx", LEVEL_PATH);
+        triggerCallbacks["itemTarget"] = onItemTarget;
+        ASSERT_NE(buildVehicle(), nullptr);
+        importLevelFile(LEVEL_PATH);
+        ASSERT_EQ(levelActors().size(), 2u) << printed;
+        ASSERT_EQ(levelActors()[1]->tag, "05");
+        ASSERT_EQ(triggerList.size(), 1u) << "the zone found its callback";
+        startPlaying();
+    }
+    GeActor& item() const { return *levelActors()[1]; }
+};
+
+TEST_F(PushedItem, TheTirePushesTheItemIntoItsZoneAndTheTextCountsIt) {
+    // Left alone, the tire and the item settle where the level put them.
+    step(50);
+    EXPECT_STREQ(itemsString, "Items: 0/6   ");
+    EXPECT_NEAR(vehicle->actor->getGlobalPosition().y, 0.0f, 0.01f);
+    EXPECT_NEAR(item().actor->getGlobalPosition().y, 2.5f, 0.01f);
+
+    hold("W");
+    const int steps = stepUntil(250, [] { return itemsCollected > 0; });
+    ASSERT_GT(steps, 0) << "the item never entered; it stands at y = " << item().actor->getGlobalPosition().y
+                        << ", the tire at y = " << vehicle->actor->getGlobalPosition().y;
+    EXPECT_STREQ(itemsString, "Items: 1/6");
+    EXPECT_EQ(itemsCollected, 1);
+    EXPECT_EQ(itemFree[5], 0) << "target 05 holds it";
+    EXPECT_TRUE(clockRunning);
+    // The zone reaches from y = 5.8; the item's shapes, its culling sphere
+    // (radius 0.52) the widest, reach it from y = 5.28.
+    EXPECT_GT(item().actor->getGlobalPosition().y, 5.2f);
+    EXPECT_LT(vehicle->actor->getGlobalPosition().y, item().actor->getGlobalPosition().y) << "pushed, not passed";
+}
+
+}  // namespace
