@@ -175,9 +175,11 @@ def box(size, centre=(0, 0, 0), tile=2.0, v_offset=0.0, shift=0.0):
     """A closed box of the given full size around centre, outward faces, each
     face mapped flat with one texture repeat per `tile` units; v_offset
     shifts the mapping along Y in units (runs of boxes continue their
-    pattern), shift moves every face's mapping by that part of a repeat."""
+    pattern), shift moves every face's mapping by that part of a repeat (one
+    number, or one for each of the coordinates x, y and z)."""
     sx, sy, sz = (s / 2 for s in size)
     cx, cy, cz = centre
+    shift_x, shift_y, shift_z = shift if isinstance(shift, tuple) else (shift, shift, shift)
 
     def build(bm, uv):
         verts = [bm.verts.new((cx + x * sx, cy + y * sy, cz + z * sz))
@@ -197,12 +199,12 @@ def box(size, centre=(0, 0, 0), tile=2.0, v_offset=0.0, shift=0.0):
             for loop in face.loops:
                 p = loop.vert.co
                 if plane == "xy":
-                    u, v = p.x, p.y + v_offset
+                    u, v, su, sv = p.x, p.y + v_offset, shift_x, shift_y
                 elif plane == "xz":
-                    u, v = p.x, p.z
+                    u, v, su, sv = p.x, p.z, shift_x, shift_z
                 else:
-                    u, v = p.y + v_offset, p.z
-                loop[uv].uv = (u / tile + shift, v / tile + shift)
+                    u, v, su, sv = p.y + v_offset, p.z, shift_y, shift_z
+                loop[uv].uv = (u / tile + su, v / tile + sv)
         bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
     return build
 

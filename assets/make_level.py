@@ -7,7 +7,9 @@ The hall is a tube along X whose cross-section is one gravity loop: the floor
 wall and out onto a raised ledge (z = 4) that faces north over the floor. The
 tire drives the whole loop with gravity following it; the ledge, 4 units up,
 is out of reach of a jump, so its two targets are reached only by the loop.
-Four items and targets stand on the floor, two on the ledge.
+Four items and targets stand on the floor, two on the ledge; each target is
+a pad in a pen of low rails and a back wall that guides its item in and
+holds it there.
 
 Every curve is a run of flat slabs whose driving faces turn by 22.5 degrees
 from one to the next: gravity follows a contact normal only within about
@@ -131,6 +133,65 @@ ITEMS = {
 }
 TARGET_SIZE = (2.4, 2.4, 1.6)
 
+# The pen round each target: two rails from just behind the item to a back
+# wall at the zone's far edge. Without it the tire, one narrow wheel, pushes
+# a gem or a ball aside and drives past it, and an item pushed on after it
+# counts slides or rolls out through the far side of a zone 2.4 deep; the
+# rails keep the item in line and the wall keeps it in.
+PEN_INSIDE = 1.0        # a gem (0.8 across its corners) turns freely; the tire (0.3 wide) cannot pass it
+PEN_WALL = 0.2          # thickness of rails and back wall
+PEN_HEIGHT = 0.45       # above a ball's middle (radius 0.35)
+PEN_MOUTH = 0.8         # the rails start this far behind the item's centre
+
+
+def pen_parts(item, target):
+    """The pad and the pen of one target in level coordinates, as (name
+    suffix, size, centre): the pad under the zone, then the back wall and
+    the two rails. The push runs along X or Y from item to target."""
+    axis = 0 if abs(target[0] - item[0]) > abs(target[1] - item[1]) else 1
+    sign = 1.0 if target[axis] > item[axis] else -1.0
+    ground = target[2]
+
+    def part(along_from, along_to, across, width, height, bottom):
+        """A box from along_from to along_to on the push axis, centred
+        `across` off the push line, `width` wide, from `bottom` up."""
+        centre = [0.0, 0.0, bottom + height / 2]
+        size = [0.0, 0.0, height]
+        centre[axis] = (along_from + along_to) / 2
+        size[axis] = abs(along_to - along_from)
+        centre[1 - axis] = target[1 - axis] + across
+        size[1 - axis] = width
+        return tuple(size), tuple(centre)
+
+    far = target[axis] + sign * TARGET_SIZE[axis] / 2
+    mouth = item[axis] - sign * PEN_MOUTH
+    rail_offset = (PEN_INSIDE + PEN_WALL) / 2
+    pad = ((TARGET_SIZE[0], TARGET_SIZE[1], 0.12), (target[0], target[1], ground + 0.002 - 0.06))
+    return [
+        # 2 mm above the ground, sunk into it: shows where the zone is.
+        ("plate",) + pad,
+        ("back",) + part(far, far + sign * PEN_WALL, 0.0, PEN_INSIDE + 2 * PEN_WALL, PEN_HEIGHT, ground),
+        ("rail1",) + part(mouth, far, -rail_offset, PEN_WALL, PEN_HEIGHT, ground),
+        ("rail2",) + part(mouth, far, rail_offset, PEN_WALL, PEN_HEIGHT, ground),
+    ]
+
+
+def pen(name, item, target, mat):
+    """The pad and pen as one drawn mesh, a gravity surface whose collision
+    is one box per part (shape letter H): the parts are child meshes named Z
+    (not drawn) with box letter B. A compound's parts are read in level
+    coordinates, so the object stands at the origin with its points there."""
+    parts = pen_parts(item, target)
+    # The rings centred on the pad whatever its place.
+    rings = (0.5 - target[0] / TARGET_SIZE[0], 0.5 - target[1] / TARGET_SIZE[1], 0.0)
+
+    def build(bm, uv):
+        for index, (_, size, centre) in enumerate(parts):
+            kb.box(size, centre=centre, tile=2.4, shift=rings if index == 0 else 0.0)(bm, uv)
+    parent = kb.mesh_object("WH" + name, build, mat=mat)
+    for suffix, size, centre in parts:
+        kb.mesh_object("ZB" + suffix + "_" + name[-1], kb.box(size, centre=centre), parent=parent)
+
 
 def items_and_targets():
     for index, (tag, (item, shape, centre, target)) in enumerate(ITEMS.items()):
@@ -140,9 +201,7 @@ def items_and_targets():
         turn = math.radians(30) if item.startswith("IC") else 0.0
         kb.mesh_object(item, shape(), location=centre, rotation=(0, 0, turn), mat=marks)
         rings = kb.material("Pad" + tag, colour, texture="target_rings.tga")
-        # The pad shows where the zone is: 2 mm above its ground, 0.1 thick.
-        kb.mesh_object("WBpad_" + "abcdef"[index], kb.box((TARGET_SIZE[0], TARGET_SIZE[1], 0.1), tile=2.4, shift=0.5),
-                       location=(target[0], target[1], target[2] + 0.002 - 0.05), mat=rings)
+        pen("pad_" + "abcdef"[index], centre, target, rings)
         # The zone itself: a box over the pad, drawn by nothing.
         kb.mesh_object("TBitemTarget" + tag, kb.box(TARGET_SIZE),
                        location=(target[0], target[1], target[2] + TARGET_SIZE[2] / 2))

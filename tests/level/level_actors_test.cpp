@@ -98,6 +98,29 @@ class ShippedActors : public GlTest {
     return s;
   }
 
+  // A compound (a target's pen): one box with thickness per child mesh. The
+  // parts are read in level coordinates, so they lie inside the drawn mesh
+  // only when it stands at the origin, as a compound in a level must.
+  static void expectBoxPartsInsideTheDrawing(KFbxNode* node, NxActor& actor) {
+    ASSERT_EQ(actor.getNbShapes(), 1u + node->GetChildCount());
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const KFbxVector4& p : leveltest::worldPoints(node))
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    for (NxU32 i = 1; i < actor.getNbShapes(); ++i) {
+      NxShape& part = *actor.getShapes()[i];
+      ASSERT_NE(part.isBox(), nullptr) << "part " << i;
+      EXPECT_GE(thinnest(part), 0.05f) << "part " << i;
+      const NxVec3 centre = actor.getGlobalPose() * part.getLocalPosition();
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(centre[k], lo[k]) << "part " << i << " axis " << k;
+        EXPECT_LT(centre[k], hi[k]) << "part " << i << " axis " << k;
+      }
+    }
+  }
+
   // A box shape's smallest half extent.
   static float thinnest(NxShape& shape) {
     const NxVec3 d = shape.isBox()->getDimensions();
@@ -138,17 +161,21 @@ TEST_F(ShippedActors, EveryLevelMeshBecomesAValidActorWithThickness) {
     EXPECT_EQ(exitSeen, -1);
     NxActor& actor = *m.object->actor;
     EXPECT_EQ(actor.isDynamic(), item);
-    ASSERT_EQ(actor.getNbShapes(), 2u);
     EXPECT_GT(actor.getShapes()[0]->isSphere()->getRadius(), 0.0f);
-    NxShape& solid = *actor.getShapes()[1];
-    if (name[1] == 'B') {
-      ASSERT_NE(solid.isBox(), nullptr);
-      EXPECT_GE(thinnest(solid), 0.05f);
-    } else if (name[1] == 'S') {
-      EXPECT_NE(solid.isSphere(), nullptr);
+    if (name[1] == 'H') {
+      expectBoxPartsInsideTheDrawing(node, actor);
     } else {
-      EXPECT_EQ(name[1], 'C') << "a box, a sphere or a convex hull";
-      EXPECT_NE(solid.isConvexMesh(), nullptr);
+      ASSERT_EQ(actor.getNbShapes(), 2u);
+      NxShape& solid = *actor.getShapes()[1];
+      if (name[1] == 'B') {
+        ASSERT_NE(solid.isBox(), nullptr);
+        EXPECT_GE(thinnest(solid), 0.05f);
+      } else if (name[1] == 'S') {
+        EXPECT_NE(solid.isSphere(), nullptr);
+      } else {
+        EXPECT_EQ(name[1], 'C') << "a box, a sphere, a convex hull or a compound";
+        EXPECT_NE(solid.isConvexMesh(), nullptr);
+      }
     }
     if (item) {
       EXPECT_GT(actor.getMass(), 0.0f);
