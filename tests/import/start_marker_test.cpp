@@ -17,65 +17,65 @@
 namespace {
 
 struct Case {
-    const char* name;
-    const char* fixture;
-    NxVec3 start;        // where the vehicle stands after the import
-    size_t actors;       // level actors made
-    size_t lights;       // lights made
-    const char* nodes;   // the markers' node lines, in order
+  const char* name;
+  const char* fixture;
+  NxVec3 start;        // where the vehicle stands after the import
+  size_t actors;       // level actors made
+  size_t lights;       // lights made
+  const char* nodes;   // the markers' node lines, in order
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture; }
 
 class StartMarker : public GameWorld, public ::testing::WithParamInterface<Case> {
-protected:
-    void SetUp() override {
-        GameWorld::SetUp();
-        if (HasFatalFailure()) return;
-        install(repositoryFile("data/models/tire.FBX"), "models/tire.FBX");
-        install(repositoryFile("data/textures/tire_tread.tga"), "textures/tire_tread.tga");
-        install(std::string(KUVO_TEST_DATA) + "/levels/" + GetParam().fixture, LEVEL_PATH);
-        ASSERT_NE(buildVehicle(), nullptr);
-    }
+ protected:
+  void SetUp() override {
+    GameWorld::SetUp();
+    if (HasFatalFailure()) return;
+    install(repositoryFile("data/models/tire.FBX"), "models/tire.FBX");
+    install(repositoryFile("data/textures/tire_tread.tga"), "textures/tire_tread.tga");
+    install(std::string(KUVO_TEST_DATA) + "/levels/" + GetParam().fixture, LEVEL_PATH);
+    ASSERT_NE(buildVehicle(), nullptr);
+  }
 };
 
 TEST_P(StartMarker, PutsTheVehicleAtTheLastMarkersGlobalTranslation) {
-    const Case& c = GetParam();
-    // A heading no marker has, so that a marker's rotation would show.
-    NxMat33 heading;
-    heading.rotZ(0.4f);
-    vehicle->actor->setGlobalOrientation(heading);
-    const NxU32 actorsBefore = physXWrapper.scene->getNbActors();
+  const Case& c = GetParam();
+  // A heading no marker has, so that a marker's rotation would show.
+  NxMat33 heading;
+  heading.rotZ(0.4f);
+  vehicle->actor->setGlobalOrientation(heading);
+  const NxU32 actorsBefore = physXWrapper.scene->getNbActors();
 
-    importLevelFile(LEVEL_PATH);
+  importLevelFile(LEVEL_PATH);
 
-    const NxVec3 at = vehicle->actor->getGlobalPosition();
-    EXPECT_NEAR(at.x, c.start.x, 1e-5f);
-    EXPECT_NEAR(at.y, c.start.y, 1e-5f);
-    EXPECT_NEAR(at.z, c.start.z, 1e-5f);
-    const NxMat33 orientation = vehicle->actor->getGlobalOrientation();
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(orientation.M[r][k], heading.M[r][k]) << "row " << r << " column " << k;
-    EXPECT_EQ(levelActors().size(), c.actors);
-    EXPECT_EQ(lightList.size(), c.lights);
-    // Each light holds a sphere actor: nothing else went into the scene.
-    EXPECT_EQ(physXWrapper.scene->getNbActors(), actorsBefore + c.actors + c.lights);
-    EXPECT_NE(printed.find(c.nodes), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("skipped"), std::string::npos) << printed;
+  const NxVec3 at = vehicle->actor->getGlobalPosition();
+  EXPECT_NEAR(at.x, c.start.x, 1e-5f);
+  EXPECT_NEAR(at.y, c.start.y, 1e-5f);
+  EXPECT_NEAR(at.z, c.start.z, 1e-5f);
+  const NxMat33 orientation = vehicle->actor->getGlobalOrientation();
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(orientation.M[r][k], heading.M[r][k]) << "row " << r << " column " << k;
+  EXPECT_EQ(levelActors().size(), c.actors);
+  EXPECT_EQ(lightList.size(), c.lights);
+  // Each light holds a sphere actor: nothing else went into the scene.
+  EXPECT_EQ(physXWrapper.scene->getNbActors(), actorsBefore + c.actors + c.lights);
+  EXPECT_NE(printed.find(c.nodes), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("skipped"), std::string::npos) << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Markers, StartMarker,
-    ::testing::Values(
-        // A turned and scaled empty about a pivot: its global translation.
-        Case{"Empty", "start_null.fbx", NxVec3(8, 9, 9), 0, 0, "\tImporting FBX Node: MSstart\n\tType: eNULL\n"},
-        // A light marker, a lamp, a box, then a turned mesh marker, which wins.
-        Case{"LightThenMesh", "start_light_then_mesh.fbx", NxVec3(-1, -4, 2), 1, 1,
-             "\tImporting FBX Node: MSlamp\n\tType: eLIGHT\n\tImporting FBX Node: Lamp\n\tType: eLIGHT\n"
-             "\tImporting FBX Node: XBbox01\n\tType: eMESH\n\tImporting FBX Node: MSpad\n\tType: eMESH\n"},
-        // A mesh marker, then a turned light marker, which wins.
-        Case{"MeshThenLight", "start_mesh_then_light.fbx", NxVec3(3, -2, 1), 0, 0,
-             "\tImporting FBX Node: MSpad\n\tType: eMESH\n\tImporting FBX Node: MSlamp\n\tType: eLIGHT\n"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+  Markers, StartMarker,
+  ::testing::Values(
+    // A turned and scaled empty about a pivot: its global translation.
+    Case{"Empty", "start_null.fbx", NxVec3(8, 9, 9), 0, 0, "\tImporting FBX Node: MSstart\n\tType: eNULL\n"},
+    // A light marker, a lamp, a box, then a turned mesh marker, which wins.
+    Case{"LightThenMesh", "start_light_then_mesh.fbx", NxVec3(-1, -4, 2), 1, 1,
+         "\tImporting FBX Node: MSlamp\n\tType: eLIGHT\n\tImporting FBX Node: Lamp\n\tType: eLIGHT\n"
+         "\tImporting FBX Node: XBbox01\n\tType: eMESH\n\tImporting FBX Node: MSpad\n\tType: eMESH\n"},
+    // A mesh marker, then a turned light marker, which wins.
+    Case{"MeshThenLight", "start_mesh_then_light.fbx", NxVec3(3, -2, 1), 0, 0,
+         "\tImporting FBX Node: MSpad\n\tType: eMESH\n\tImporting FBX Node: MSlamp\n\tType: eLIGHT\n"}),
+  [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
