@@ -7,6 +7,7 @@
 
 #include "app/app_objects.h"
 #include "app/game_clock.h"
+#include "app/gl_state.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "engine/ge_actor.h"
@@ -60,7 +61,8 @@ void GameWorld::SetUp() {
     GlTest::SetUp();
     if (HasFatalFailure()) return;
     // The start-up's order: items first, then the physics and FBX objects,
-    // the model cache, the camera over the world branch.
+    // the model cache, the game's fixed OpenGL state (texture rows are
+    // byte-packed), the camera over the world branch.
     resetItems();
     resetHudTexts();
     perfFrequency = queryPerformanceFrequency();
@@ -69,6 +71,8 @@ void GameWorld::SetUp() {
     ASSERT_TRUE(started) << printed;
     ASSERT_TRUE(createFbxSdk());
     modelCache = new ModelCache("models/");
+    nextLightId = GL_LIGHT0;
+    setFixedGlState();
     camera = new GeCamera(35.0f, settings.aspect, 6.0f, 600.0f);
     mouseCamera = camera;
     root.push_back(camera);
