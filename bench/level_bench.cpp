@@ -29,14 +29,10 @@
 // cores it takes 120-132 ms against Assimp's 111-139, to one 171-178 against
 // 122-144.
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -46,16 +42,12 @@
 #include <vector>
 
 #include "app/app_objects.h"
-#include "engine/ge_actor.h"
 #include "engine/light.h"
-#include "engine/texture.h"
 #include "fbx_binary_writer.h"
-#include "import/actor_creation.h"
 #include "import/fbx_sdk_objects.h"
 #include "import/level_import.h"
 #include "import/model_cache.h"
-#include "import/trigger_zones.h"
-#include "physics/physx_wrapper.h"
+#include "import_support.h"
 #include "platform/fbx/fbxsdk.h"
 
 namespace {
@@ -327,13 +319,11 @@ bool writeLevel(const std::string& dir) {
 
 // ---- the world ----
 
-// The generated files and the OpenGL context, made on first use and kept
-// for the rest of the run; the files are removed at exit.
+// The generated files, made on first use and kept for the rest of the run;
+// they are removed at exit.
 struct LevelFiles {
   std::string dir;
   std::vector<std::string> paths;  // the level, then the models, relative to dir
-  GLFWwindow* window = nullptr;
-  bool ready = false;
 
   LevelFiles() {
     char pattern[] = "/tmp/kuvo-level-bench-XXXXXX";
@@ -341,20 +331,13 @@ struct LevelFiles {
     dir = pattern;
     paths.push_back(LEVEL_PATH);
     for (const char* m : MODELS) paths.push_back(std::string("models/") + m + ".FBX");
-    if (!glfwInit()) return;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window = glfwCreateWindow(64, 64, "Kuvo level bench", nullptr, nullptr);
-    if (window == nullptr) return;
-    glfwMakeContextCurrent(window);
-    ready = glewInit() == GLEW_OK;
   }
   ~LevelFiles() {
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
   // Makes the context current and the scratch directory the working one.
   bool enter() const {
-    if (!ready) return false;
-    glfwMakeContextCurrent(window);
+    if (dir.empty() || !benchimport::makeContextCurrent()) return false;
     std::filesystem::current_path(dir);
     return true;
   }
@@ -363,51 +346,6 @@ struct LevelFiles {
 const LevelFiles& levelFiles() {
   static const LevelFiles files;
   return files;
-}
-
-// Standard output goes to /dev/null while the import prints its lines.
-class Quiet {
- public:
-  Quiet() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
-// Releases what one import made, then the FBX objects and the physics world.
-void releaseLevel(GeBranch* level) {
-  auto isPrototype = [](GeNode* node) {
-    for (const auto& [name, model] : modelCache->models)
-      if (model.second == node) return true;
-    return false;
-  };
-  for (GeNode* node : *level)
-    if (!isPrototype(node)) delete static_cast<GeActor*>(node);
-  delete level;
-  for (auto& [name, model] : modelCache->models) {
-    delete model.second;
-    deleteActorDesc(model.first);
-  }
-  delete modelCache;
-  modelCache = nullptr;
-  for (Light* light : lightList) delete light;
-  lightList.clear();
-  for (TriggerRecord* record : triggerList) delete record;
-  triggerList.clear();
-  releaseTextures();
-  destroyFbxSdk();
-  physXWrapper.release();
 }
 
 void BM_ImportLevelFile(benchmark::State& state) {
@@ -419,18 +357,12 @@ void BM_ImportLevelFile(benchmark::State& state) {
   size_t objects = 0, modelFiles = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    bool started;
-    {
-      Quiet quiet;
-      started = physXWrapper.init() && createFbxSdk();
-    }
-    modelCache = new ModelCache("models/");
-    nextLightId = GL_LIGHT0;
+    const bool started = benchimport::startWorld();
     state.ResumeTiming();
 
     GeBranch* level;
     {
-      Quiet quiet;
+      benchimport::Quiet quiet;
       level = importLevel();
     }
 
@@ -438,7 +370,7 @@ void BM_ImportLevelFile(benchmark::State& state) {
     objects = level->size();
     modelFiles = modelCache->models.size();
     const size_t lights = lightList.size();
-    releaseLevel(level);
+    benchimport::releaseWorld(level);
     state.ResumeTiming();
     if (!started || objects != MESH_NODES + PLACEMENTS || lights != LIGHTS) {
       state.SkipWithError("the level did not import whole");

@@ -1,0 +1,157 @@
+// Importing the shipped level (data/) the way the game starts, against
+// Assimp reading the same files.
+//
+// BM_ImportShippedLevel: in a fresh physics world with a fresh model cache
+// (made outside the timing), the vehicle's "tire" model through the model
+// cache and then importLevel on levels/level1.FBX: reading, triangulation,
+// conversion, cooking, shapes, actors, trigger zones, lights, the placed
+// models and the TGA textures loaded and uploaded to OpenGL (the texture
+// cache is emptied between imports, so every texture is read and uploaded
+// each time). Not included: building the Character around the tire.
+// BM_ImportShippedLevelAssimpRead: Assimp reading the same FBX files (the
+// level and every model file the import read), with its default flags plus
+// triangulation; it reads no texture. Wall-clock time; needs an X display
+// (run under xvfb-run, as scripts/bench does).
+//
+// Medians of 5 repetitions on the development machine (8 cores, shared and
+// noisy, Debian 12, Mesa llvmpipe): see the report of the change that added
+// this file; the import's goal is to be no slower than Assimp's bare read.
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_objects.h"
+#include "engine/light.h"
+#include "engine/texture.h"
+#include "game/item_targets.h"
+#include "import/level_import.h"
+#include "import/model_cache.h"
+#include "import/trigger_zones.h"
+#include "import_support.h"
+
+namespace {
+
+// What one import of the shipped level made.
+struct ImportCounts {
+  size_t objects = 0, modelFiles = 0, lights = 0, zones = 0, textures = 0;
+  bool tire = false;
+};
+
+// Imports the shipped level once in the current world, as the start-up does:
+// the tire first, then the level. Returns the level branch.
+GeBranch* importShipped(ImportCounts& counts, std::vector<std::string>* files = nullptr) {
+  GeBranch* level;
+  {
+    benchimport::Quiet quiet;
+    counts.tire = modelCache->getActor("tire", false) != nullptr;
+    level = importLevel();
+  }
+  if (files != nullptr) {
+    files->assign({LEVEL_PATH});
+    for (const auto& [name, model] : modelCache->models) files->push_back("models/" + name + ".FBX");
+  }
+  counts.objects = level->size();
+  counts.modelFiles = modelCache->models.size();
+  counts.lights = lightList.size();
+  counts.zones = triggerList.size();
+  counts.textures = textureCache.size();
+  return level;
+}
+
+// Makes data/ the working directory and the OpenGL context current for the
+// life of one benchmark.
+class InShippedData {
+ public:
+  InShippedData() : previous_(std::filesystem::current_path()) {
+    ready_ = benchimport::makeContextCurrent() && std::filesystem::exists(KUVO_DATA_DIR "/levels/level1.FBX");
+    if (ready_) std::filesystem::current_path(KUVO_DATA_DIR);
+    // The target zones bind their callback by name, as in the game.
+    triggerCallbacks["itemTarget"] = onItemTarget;
+  }
+  ~InShippedData() { std::filesystem::current_path(previous_); }
+  bool ready() const { return ready_; }
+
+ private:
+  std::filesystem::path previous_;
+  bool ready_ = false;
+};
+
+// The FBX files one import of the shipped level reads, found by importing it
+// once; empty when it could not be imported.
+const std::vector<std::string>& shippedFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> list;
+    if (!benchimport::startWorld()) return list;
+    ImportCounts counts;
+    GeBranch* level = importShipped(counts, &list);
+    benchimport::releaseWorld(level);
+    if (!counts.tire) list.clear();
+    return list;
+  }();
+  return files;
+}
+
+void BM_ImportShippedLevel(benchmark::State& state) {
+  const InShippedData data;
+  if (!data.ready()) {
+    state.SkipWithError("no data/levels/level1.FBX or no OpenGL context");
+    return;
+  }
+  ImportCounts counts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool started = benchimport::startWorld();
+    state.ResumeTiming();
+
+    GeBranch* level = importShipped(counts);
+
+    state.PauseTiming();
+    benchimport::releaseWorld(level);
+    state.ResumeTiming();
+    if (!started || !counts.tire || counts.objects == 0) {
+      state.SkipWithError("the shipped level did not import");
+      break;
+    }
+  }
+  state.counters["objects"] = static_cast<double>(counts.objects);
+  state.counters["modelFiles"] = static_cast<double>(counts.modelFiles);
+  state.counters["lights"] = static_cast<double>(counts.lights);
+  state.counters["zones"] = static_cast<double>(counts.zones);
+  state.counters["textures"] = static_cast<double>(counts.textures);
+}
+BENCHMARK(BM_ImportShippedLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportShippedLevelAssimpRead(benchmark::State& state) {
+  const InShippedData data;
+  const std::vector<std::string>& files = shippedFiles();
+  if (!data.ready() || files.empty()) {
+    state.SkipWithError("the shipped level could not be imported to list its files");
+    return;
+  }
+  Assimp::Importer importer;
+  unsigned triangles = 0;
+  for (auto _ : state) {
+    triangles = 0;
+    for (const std::string& path : files) {
+      const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
+      if (scene == nullptr) {
+        state.SkipWithError(importer.GetErrorString());
+        return;
+      }
+      for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
+      importer.FreeScene();
+    }
+    benchmark::DoNotOptimize(triangles);
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["triangles"] = triangles;
+}
+BENCHMARK(BM_ImportShippedLevelAssimpRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The game's real start-up with the shipped level, timed from outside.
+//
+// BM_StartUpToFirstFrame starts the real `kuvo` binary (the build's own, with
+// no change to the game) in a scratch directory that links data/'s levels,
+// models, textures and shaders and holds the default config.ini, with
+// bench/preload/first_frame.c preloaded: that library lets the first
+// glfwSwapBuffers through, writes the monotonic time right after it down a
+// pipe and ends the process. The time measured runs from just before the
+// process is spawned to that first swapped frame, so it includes: loading
+// the executable and its libraries, GLFW and the window with its OpenGL
+// context, the settings file, GLEW, the physics world, the FBX objects, the
+// shader compilation, the camera, the tire model and the vehicle, the whole
+// level import with its models and textures, the HUD fonts, the first
+// physics step started, and the first frame drawn and swapped. The exit
+// that follows is not timed. Needs an X display (scripts/bench runs under
+// xvfb-run); the window is the default 1024x768.
+//
+// Medians of 5 repetitions on the development machine: see the report of the
+// change that added this file.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+int64_t monotonicNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A working directory for the game: data/'s folders linked in, so that the
+// settings file the first run writes lands here and not in data/. Removed at
+// exit.
+struct GameDirectory {
+  std::string path;
+  GameDirectory() {
+    char pattern[] = "/tmp/kuvo-startup-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    std::error_code error;
+    for (const char* folder : {"levels", "models", "textures", "shader"})
+      std::filesystem::create_directory_symlink(std::string(KUVO_DATA_DIR) + "/" + folder,
+                                                std::string(pattern) + "/" + folder, error);
+    if (!error) path = pattern;
+  }
+  ~GameDirectory() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+};
+
+// Runs the game once up to its first frame. Returns the seconds from the
+// spawn to the swap, or a negative value when the game ended without a frame.
+double runToFirstFrame(const std::string& directory) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+
+  std::vector<std::string> variables;
+  std::string preload = KUVO_FIRST_FRAME_PRELOAD;
+  for (char** v = environ; *v != nullptr; ++v) {
+    const std::string variable = *v;
+    if (variable.rfind("LD_PRELOAD=", 0) == 0)
+      preload += ":" + variable.substr(11);
+    else
+      variables.push_back(variable);
+  }
+  variables.push_back("LD_PRELOAD=" + preload);
+  variables.push_back("KUVO_FIRST_FRAME_FD=" + std::to_string(fds[1]));
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char binary[] = KUVO_GAME_BINARY;
+  char* argv[] = {binary, nullptr};
+
+  const int64_t start = monotonicNanoseconds();
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, binary, &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  int64_t swapped = 0;
+  const bool gotFrame = spawned == 0 && read(fds[0], &swapped, sizeof swapped) == sizeof swapped;
+  close(fds[0]);
+  if (spawned == 0) {
+    int status;
+    waitpid(pid, &status, 0);
+  }
+  return gotFrame ? double(swapped - start) * 1e-9 : -1;
+}
+
+void BM_StartUpToFirstFrame(benchmark::State& state) {
+  static const GameDirectory directory;
+  if (directory.path.empty() || std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no scratch directory or no X display");
+    return;
+  }
+  // Once untimed: writes config.ini with the defaults and warms the file cache,
+  // as the import benchmarks' first iterations do.
+  if (runToFirstFrame(directory.path) < 0) {
+    state.SkipWithError("the game ended before its first frame");
+    return;
+  }
+  for (auto _ : state) {
+    const double seconds = runToFirstFrame(directory.path);
+    if (seconds < 0) {
+      state.SkipWithError("the game ended before its first frame");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
