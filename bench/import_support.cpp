@@ -61,6 +61,9 @@ void releaseWorld(GeBranch* level) {
   lightList.clear();
   for (TriggerRecord* record : triggerList) delete record;
   triggerList.clear();
+  // The game leaves its textures' OpenGL names to the closing context; an
+  // import run over and over in one context must give them back itself.
+  for (const auto& [path, texture] : textureCache) glDeleteTextures(1, &texture->glName);
   releaseTextures();
   destroyFbxSdk();
   physXWrapper.release();

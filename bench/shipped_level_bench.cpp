@@ -10,12 +10,16 @@
 // each time). Not included: building the Character around the tire.
 // BM_ImportShippedLevelAssimpRead: Assimp reading the same FBX files (the
 // level and every model file the import read), with its default flags plus
-// triangulation; it reads no texture. Wall-clock time; needs an X display
-// (run under xvfb-run, as scripts/bench does).
+// triangulation; it reads no texture. BM_ImportShippedLevelReadOurs: our
+// reader only opening the same files (openFbxScene). Wall-clock time; needs
+// an X display (run under xvfb-run, as scripts/bench does).
 //
 // Medians of 5 repetitions on the development machine (8 cores, shared and
-// noisy, Debian 12, Mesa llvmpipe): see the report of the change that added
-// this file; the import's goal is to be no slower than Assimp's bare read.
+// noisy, Debian 12, Mesa llvmpipe), over seven runs: import 5.5-8.1 ms,
+// Assimp's read 6.0-9.6 ms, our read alone 2.4-3.9 ms; the import takes
+// 0.84 to 1.21 of Assimp's read (median 0.93), and 0.8 held to one core.
+// Of the import about a third is reading the files and a quarter the twelve
+// textures (TGA read and gluBuild2DMipmaps).
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -30,10 +34,12 @@
 #include "engine/light.h"
 #include "engine/texture.h"
 #include "game/item_targets.h"
+#include "import/fbx_sdk_objects.h"
 #include "import/level_import.h"
 #include "import/model_cache.h"
 #include "import/trigger_zones.h"
 #include "import_support.h"
+#include "platform/fbx/fbxsdk.h"
 
 namespace {
 
@@ -153,5 +159,27 @@ void BM_ImportShippedLevelAssimpRead(benchmark::State& state) {
   state.counters["triangles"] = triangles;
 }
 BENCHMARK(BM_ImportShippedLevelAssimpRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportShippedLevelReadOurs(benchmark::State& state) {
+  const InShippedData data;
+  const std::vector<std::string>& files = shippedFiles();
+  if (!data.ready() || files.empty() || !createFbxSdk()) {
+    state.SkipWithError("the shipped level could not be imported to list its files");
+    return;
+  }
+  int nodes = 0;
+  for (auto _ : state) {
+    nodes = 0;
+    for (const std::string& path : files) {
+      KFbxScene* scene = openFbxScene(path.c_str());
+      nodes += scene->GetRootNode()->GetChildCount();
+      scene->Destroy();
+    }
+    benchmark::DoNotOptimize(nodes);
+  }
+  state.counters["nodes"] = nodes;
+  destroyFbxSdk();
+}
+BENCHMARK(BM_ImportShippedLevelReadOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
