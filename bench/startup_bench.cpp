@@ -21,10 +21,12 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -62,7 +64,8 @@ struct GameDirectory {
 };
 
 // Runs the game once up to its first frame. Returns the seconds from the
-// spawn to the swap, or a negative value when the game ended without a frame.
+// spawn to the swap, or a negative value when no frame came (the game is
+// killed if it still runs).
 double runToFirstFrame(const std::string& directory) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -95,10 +98,15 @@ double runToFirstFrame(const std::string& directory) {
   const int spawned = posix_spawn(&pid, binary, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
+  // A game that runs on without the preload taking hold is ended after a
+  // minute rather than waited for.
+  pollfd ready{fds[0], POLLIN, 0};
   int64_t swapped = 0;
-  const bool gotFrame = spawned == 0 && read(fds[0], &swapped, sizeof swapped) == sizeof swapped;
+  const bool gotFrame = spawned == 0 && poll(&ready, 1, 60000) == 1 &&
+                        read(fds[0], &swapped, sizeof swapped) == sizeof swapped;
   close(fds[0]);
   if (spawned == 0) {
+    if (!gotFrame) kill(pid, SIGKILL);
     int status;
     waitpid(pid, &status, 0);
   }
@@ -114,13 +122,13 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
   // Once untimed: writes config.ini with the defaults and warms the file cache,
   // as the import benchmarks' first iterations do.
   if (runToFirstFrame(directory.path) < 0) {
-    state.SkipWithError("the game ended before its first frame");
+    state.SkipWithError("no first frame: the game ended, or ran on a minute without the preload");
     return;
   }
   for (auto _ : state) {
     const double seconds = runToFirstFrame(directory.path);
     if (seconds < 0) {
-      state.SkipWithError("the game ended before its first frame");
+      state.SkipWithError("no first frame: the game ended, or ran on a minute without the preload");
       break;
     }
     state.SetIterationTime(seconds);
