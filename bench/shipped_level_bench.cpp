@@ -15,9 +15,9 @@
 // an X display (run under xvfb-run, as scripts/bench does).
 //
 // Medians of 5 repetitions on the development machine (8 cores, shared and
-// noisy, Debian 12, Mesa llvmpipe), over seven runs: import 5.5-8.1 ms,
+// noisy, Debian 12, Mesa llvmpipe), over ten runs: import 5.5-8.1 ms,
 // Assimp's read 6.0-9.6 ms, our read alone 2.4-3.9 ms; the import takes
-// 0.84 to 1.21 of Assimp's read (median 0.93), and 0.8 held to one core.
+// 0.84 to 1.21 of Assimp's read (median 0.96), and 0.8 held to one core.
 // Of the import about a third is reading the files and a quarter the twelve
 // textures (TGA read and gluBuild2DMipmaps).
 

@@ -16,8 +16,8 @@
 // xvfb-run); the window is the default 1024x768.
 //
 // Medians of 5 repetitions (3 starts each) on the development machine
-// (8 cores, shared and noisy, Debian 12, Mesa llvmpipe), over seven runs:
-// 146-219 ms, most often about 160 ms; the level import in it takes about 6.
+// (8 cores, shared and noisy, Debian 12, Mesa llvmpipe), over ten runs:
+// 144-219 ms, most often about 155 ms; the level import in it takes about 6.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
