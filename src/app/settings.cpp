@@ -1,5 +1,9 @@
 #include "app/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +49,24 @@ void storeDefaults(Settings* record) {
     record->frequency = 60;
 }
 
+// Opens the settings file for reading, or gives null when it cannot be read
+// like a file: a plain fopen of a FIFO waits for a writer that never comes, and
+// a device or a directory has no settings in it. The descriptor is opened
+// without blocking, then checked before anything is read.
+FILE* openSettingsFile() {
+    const int fd = open(CONFIG_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
 // Reads the key and reports whether its value lies in [minimum, maximum].
 bool readRanged(FILE* file, const RangedKey& ranged, int* value) {
     *value = readConfigInt(file, ranged.key);
@@ -79,12 +101,16 @@ int readConfigInt(FILE* file, const char* key) {
 }
 
 void writeDefaultConfig(Settings* record) {
-    if (FILE* existing = fopen(CONFIG_FILE_NAME, "r+")) {
-        fclose(existing);
+    // Created only when no file of that name exists: one that exists but
+    // cannot be read (no read permission, a FIFO, a dangling link) keeps what
+    // it holds.
+    const int fd = open(CONFIG_FILE_NAME, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    FILE* file = fdopen(fd, "w");
+    if (file == nullptr) {
+        close(fd);
         return;
     }
-    FILE* file = fopen(CONFIG_FILE_NAME, "w");
-    if (file == nullptr) return;
     auto bit = [record](uint32_t flag) { return (record->flags & flag) ? 1u : 0u; };
     fprintf(file, ";General Settings\n\n");
     fprintf(file, ";Mipmap-Modes: 0=Off, 1=Billinear, 2=Trillinear\n");
@@ -102,12 +128,17 @@ void writeDefaultConfig(Settings* record) {
 
 bool loadConfig(Settings* record) {
     storeDefaults(record);
-    FILE* file = fopen(CONFIG_FILE_NAME, "r");
+    FILE* file = openSettingsFile();
     if (file == nullptr) {
         writeDefaultConfig(record);
         return false;
     }
+    readConfig(file, record);
+    fclose(file);
+    return true;
+}
 
+void readConfig(FILE* file, Settings* record) {
     int value = 0;
     if (readRanged(file, {"mipmapMode", 0, 2}, &value)) record->mipmapMode = static_cast<uint8_t>(value);
     if (readRanged(file, {"renderMode", 0, 255}, &value)) record->renderMode = static_cast<uint8_t>(value);
@@ -121,8 +152,5 @@ bool loadConfig(Settings* record) {
     for (const FlagKey& flag : FLAG_KEYS) {
         if (readConfigInt(file, flag.key) > 0) record->flags |= flag.bit;
     }
-    fclose(file);
-
     record->aspect = static_cast<float>(record->width) / static_cast<float>(record->height);
-    return true;
 }

@@ -44,10 +44,16 @@ constexpr uint32_t DEFAULT_FLAGS = 0x328;
 constexpr const char* CONFIG_FILE_NAME = "config.ini";
 
 // Stores the defaults, then reads "config.ini". Returns false when the file
-// cannot be opened; the defaults then stay and the default file is written.
+// cannot be opened or is not a regular file (a FIFO, a device, a directory);
+// the defaults then stay and the default file is written when none exists.
 bool loadConfig(Settings* record);
 
-// Creates "config.ini" from the record when it does not exist yet.
+// Reads the settings from an open file over the record, which holds the
+// defaults: the value keys within their ranges, the flag keys, the aspect.
+// Leaves the file rewound and open.
+void readConfig(FILE* file, Settings* record);
+
+// Creates "config.ini" from the record when no file of that name exists yet.
 void writeDefaultConfig(Settings* record);
 
 // The key's value parsed as a base-10 int (0 when the key is missing or holds

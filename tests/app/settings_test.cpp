@@ -1,7 +1,14 @@
 #include "app/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <future>
 #include <string>
 
 #include "temp_dir.h"
@@ -45,6 +52,51 @@ TEST_F(SettingsTest, ExistingFileIsNotOverwritten) {
     Settings record{};
     writeDefaultConfig(&record);
     EXPECT_EQ(readFile("config.ini"), "width=800\n");
+}
+
+void expectDefaults(const Settings& record) {
+    EXPECT_EQ(record.flags, 0x328u);
+    EXPECT_EQ(record.mipmapMode, 2);
+    EXPECT_EQ(record.width, 1024u);
+    EXPECT_EQ(record.height, 768u);
+}
+
+// A FIFO has no settings in it and must not make start-up wait for a writer.
+TEST_F(SettingsTest, FifoIsTreatedAsUnreadable) {
+    ASSERT_EQ(mkfifo("config.ini", 0600), 0);
+    Settings record{};
+    auto loading = std::async(std::launch::async, [&record] { return loadConfig(&record); });
+    if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Be the writer or reader it waits for, so the test ends.
+        const int partner = open("config.ini", O_RDWR | O_NONBLOCK);
+        loading.wait();
+        close(partner);
+        FAIL() << "loadConfig waited on the FIFO";
+    }
+    EXPECT_FALSE(loading.get());
+    expectDefaults(record);
+    struct stat status;
+    ASSERT_EQ(lstat("config.ini", &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
+}
+
+TEST_F(SettingsTest, DirectoryIsTreatedAsUnreadable) {
+    std::filesystem::create_directory("config.ini");
+    Settings record{};
+    EXPECT_FALSE(loadConfig(&record));
+    expectDefaults(record);
+    EXPECT_TRUE(std::filesystem::is_directory("config.ini"));
+}
+
+// The defaults are written only where no file of that name exists: never
+// through a link that points nowhere yet.
+TEST_F(SettingsTest, DanglingLinkIsNotWrittenThrough) {
+    ASSERT_EQ(symlink("elsewhere.ini", "config.ini"), 0);
+    Settings record{};
+    EXPECT_FALSE(loadConfig(&record));
+    expectDefaults(record);
+    EXPECT_FALSE(std::filesystem::exists("elsewhere.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink("config.ini"));
 }
 
 struct ConfigCase {
