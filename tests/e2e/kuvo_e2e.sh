@@ -1,0 +1,128 @@
+# Drives the real game binary from outside, for the end-to-end tests. Source
+# it, set KUVO (the game binary) and KUVO_DATA (the folder the game runs from:
+# shader/, levels/, models/, textures/), then:
+#
+#   e2e_start_display              a private Xvfb of its own, exported as DISPLAY
+#   e2e_install DIR                a copy of KUVO_DATA in DIR, for the game to run from
+#   e2e_start_game DIR [VAR=value...]
+#                                  the game in DIR (stdout.txt, stderr.txt there)
+#   e2e_wait_window [SECONDS]      waits for its window "Kuvo 1.0": E2E_WINDOW
+#   e2e_key KEY...                 key presses sent to the window (xdotool names)
+#   e2e_hold KEY SECONDS           a key held down for a while
+#   e2e_capture FILE.png           the window's picture (xwd, ImageMagick)
+#   e2e_differing_pixels A B       how many pixels of two captures differ
+#   e2e_quit [SECONDS]             Esc, then e2e_wait_exit
+#   e2e_wait_exit [SECONDS]        E2E_EXIT: the exit code, or "hang" (then killed)
+#   e2e_sanitizer_report DIR       prints the sanitizer lines of DIR/stderr.txt
+#   e2e_stop_display
+#
+# Every server and game it starts is ended by its process id, on
+# e2e_stop_display or when the shell exits. Each test can run on a display of
+# its own, so several can run at once.
+
+E2E_SANITIZER_PATTERN='ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:|WARNING: ThreadSanitizer|ERROR: ThreadSanitizer|SUMMARY: [A-Za-z]+Sanitizer'
+E2E_XVFB_PID=""
+E2E_GAME_PID=""
+E2E_WINDOW=""
+E2E_EXIT=""
+
+e2e_cleanup() {
+    [ -n "$E2E_GAME_PID" ] && kill -9 "$E2E_GAME_PID" 2>/dev/null
+    [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
+    E2E_GAME_PID=""
+    E2E_XVFB_PID=""
+}
+trap e2e_cleanup EXIT
+
+e2e_start_display() {
+    local file
+    file=$(mktemp)
+    # Xvfb picks a free display number and writes it to the descriptor once
+    # it accepts clients.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$file" 2>/dev/null &
+    E2E_XVFB_PID=$!
+    for _ in $(seq 200); do
+        if [ -s "$file" ]; then
+            export DISPLAY=":$(head -n 1 "$file")"
+            rm -f "$file"
+            return 0
+        fi
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    rm -f "$file"
+    echo "e2e: Xvfb did not start" >&2
+    return 1
+}
+
+e2e_stop_display() {
+    [ -n "$E2E_XVFB_PID" ] || return 0
+    kill "$E2E_XVFB_PID" 2>/dev/null
+    wait "$E2E_XVFB_PID" 2>/dev/null
+    E2E_XVFB_PID=""
+}
+
+e2e_install() {
+    mkdir -p "$1"
+    cp -r "$KUVO_DATA"/. "$1"/
+}
+
+e2e_start_game() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec env "$@" "$KUVO" >stdout.txt 2>stderr.txt) &
+    E2E_GAME_PID=$!
+    E2E_WINDOW=""
+    E2E_EXIT=""
+}
+
+# Fails when the game ends or no window shows within the time.
+e2e_wait_window() {
+    local seconds=${1:-60} id
+    for _ in $(seq $((seconds * 10))); do
+        id=$(xdotool search --onlyvisible --name '^Kuvo 1\.0$' 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            E2E_WINDOW=$id
+            return 0
+        fi
+        kill -0 "$E2E_GAME_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+e2e_key() { xdotool key --window "$E2E_WINDOW" "$@" 2>/dev/null; }
+
+e2e_hold() {
+    xdotool keydown --window "$E2E_WINDOW" "$1" 2>/dev/null
+    sleep "$2"
+    xdotool keyup --window "$E2E_WINDOW" "$1" 2>/dev/null
+}
+
+e2e_capture() { xwd -id "$E2E_WINDOW" -silent | convert xwd:- "$1"; }
+
+e2e_differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+
+e2e_wait_exit() {
+    local seconds=${1:-30}
+    for _ in $(seq $((seconds * 10))); do
+        kill -0 "$E2E_GAME_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+        kill -9 "$E2E_GAME_PID" 2>/dev/null
+        wait "$E2E_GAME_PID" 2>/dev/null
+        E2E_EXIT=hang
+    else
+        wait "$E2E_GAME_PID"
+        E2E_EXIT=$?
+    fi
+    E2E_GAME_PID=""
+}
+
+e2e_quit() {
+    e2e_key Escape
+    e2e_wait_exit "${1:-30}"
+}
+
+e2e_sanitizer_report() { grep -E "$E2E_SANITIZER_PATTERN" "$1/stderr.txt"; }
