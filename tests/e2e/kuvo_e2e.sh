@@ -10,7 +10,12 @@
 #   e2e_key KEY...                 key presses sent to the window (xdotool names)
 #   e2e_hold KEY SECONDS           a key held down for a while
 #   e2e_capture FILE.png           the window's picture (xwd, ImageMagick)
-#   e2e_differing_pixels A B       how many pixels of two captures differ
+#   e2e_differing_pixels A B [WxH+X+Y]
+#                                  how many pixels of two captures differ (within
+#                                  the region, from the window's top left)
+#   e2e_wait_steady FILE.png WxH+X+Y [SPAN [SECONDS]]
+#                                  waits until the region has not changed for
+#                                  SPAN seconds (1.2); FILE.png is the last capture
 #   e2e_quit [SECONDS]             Esc, then e2e_wait_exit
 #   e2e_wait_exit [SECONDS]        E2E_EXIT: the exit code, or "hang" (then killed)
 #   e2e_sanitizer_report DIR       prints the sanitizer lines of DIR/stderr.txt
@@ -101,7 +106,39 @@ e2e_hold() {
 
 e2e_capture() { xwd -id "$E2E_WINDOW" -silent | convert xwd:- "$1"; }
 
-e2e_differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+e2e_differing_pixels() {
+    if [ $# -lt 3 ]; then
+        compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+        return
+    fi
+    local a b
+    a=$(mktemp --suffix=.png)
+    b=$(mktemp --suffix=.png)
+    convert "$1" -crop "$3" +repage "$a"
+    convert "$2" -crop "$3" +repage "$b"
+    compare -metric AE "$a" "$b" null: 2>&1 | cut -d' ' -f1
+    rm -f "$a" "$b"
+}
+
+e2e_wait_steady() {
+    local file=$1 region=$2 span=${3:-1.2} seconds=${4:-15} previous since
+    previous=$(mktemp --suffix=.png)
+    e2e_capture "$previous"
+    since=$(date +%s.%N)
+    for _ in $(seq $((seconds * 5))); do
+        sleep 0.2
+        e2e_capture "$file"
+        if [ "$(e2e_differing_pixels "$previous" "$file" "$region")" != 0 ]; then
+            since=$(date +%s.%N)
+            cp "$file" "$previous"
+        elif awk -v a="$since" -v b="$(date +%s.%N)" -v s="$span" 'BEGIN { exit !(b - a >= s) }'; then
+            rm -f "$previous"
+            return 0
+        fi
+    done
+    rm -f "$previous"
+    return 1
+}
 
 e2e_wait_exit() {
     local seconds=${1:-30}
