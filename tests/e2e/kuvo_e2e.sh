@@ -43,8 +43,10 @@ e2e_start_display() {
     local file
     file=$(mktemp)
     # Xvfb picks a free display number and writes it to the descriptor once
-    # it accepts clients.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$file" 2>/dev/null &
+    # it accepts clients. Without -noreset it resets whenever its last client
+    # leaves, and a client connecting in that moment (the game, while xdotool
+    # looks for its window) is turned away.
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
     E2E_XVFB_PID=$!
     for _ in $(seq 200); do
         if [ -s "$file" ]; then

@@ -6,9 +6,10 @@
 // suppression matches and every clean quit would fail the leak check.
 //
 // This dlclose keeps Mesa's drivers loaded and closes every other library as
-// usual. The driver's blocks then carry its name and the driver entries of
-// tests/lsan.supp cover them; the game's own blocks are judged as before,
-// since nothing of ours is ever unloaded.
+// usual. With the driver still mapped, the blocks it keeps are reachable from
+// its own data again and the leak check reports none of them, even without
+// suppressions; the game's own blocks are judged as before, since nothing of
+// ours is ever unloaded.
 //
 // The executable comes first in the symbol search order, so its dlclose is
 // the one every library calls once the build exports it
