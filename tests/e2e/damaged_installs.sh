@@ -84,8 +84,12 @@ run_case() {
             fi
             [ "$E2E_EXIT" = 1 ] || problems+=("expected exit code 1 on its own, saw: $seen")
         elif e2e_wait_window 90; then
-            # A few frames and physics steps before the quit.
-            sleep 1
+            if e2e_wait_running 60; then
+                # A few more frames and physics steps before the quit.
+                sleep 0.5
+            else
+                problems+=("its race clock never moved")
+            fi
             e2e_quit 30
             seen="Esc: exit $E2E_EXIT"
             [ "$E2E_EXIT" = 0 ] || problems+=("expected exit code 0 after Esc, saw: $seen")

@@ -7,6 +7,8 @@
 #   e2e_start_game DIR [VAR=value...]
 #                                  the game in DIR (stdout.txt, stderr.txt there)
 #   e2e_wait_window [SECONDS]      waits for its window "Kuvo 1.0": E2E_WINDOW
+#   e2e_wait_running [SECONDS]     waits until the race clock moves: the main loop
+#                                  runs and answers keys
 #   e2e_key KEY...                 key presses sent to the window (xdotool names)
 #   e2e_hold KEY SECONDS           a key held down for a while
 #   e2e_capture FILE.png           the window's picture (xwd, ImageMagick)
@@ -95,6 +97,27 @@ e2e_wait_window() {
         kill -0 "$E2E_GAME_PID" 2>/dev/null || return 1
         sleep 0.1
     done
+    return 1
+}
+
+# Keys sent while the game still starts up may never reach it, so tests wait
+# for the loop before they press anything.
+E2E_CLOCK_REGION=300x40+0+0
+e2e_wait_running() {
+    local seconds=${1:-60} before after
+    before=$(mktemp --suffix=.png)
+    after=$(mktemp --suffix=.png)
+    e2e_capture "$before"
+    for _ in $(seq $((seconds * 5))); do
+        sleep 0.2
+        kill -0 "$E2E_GAME_PID" 2>/dev/null || break
+        e2e_capture "$after"
+        if [ "$(e2e_differing_pixels "$before" "$after" $E2E_CLOCK_REGION)" != 0 ]; then
+            rm -f "$before" "$after"
+            return 0
+        fi
+    done
+    rm -f "$before" "$after"
     return 1
 }
 

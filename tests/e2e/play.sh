@@ -15,9 +15,7 @@ trap 'e2e_cleanup; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Regions of the 1024x768 window, from its top left: the race clock at the
-# top and the message line at the bottom.
-CLOCK_REGION=300x40+0+0
+# The message line at the bottom of the 1024x768 window, from its top left.
 MESSAGE_REGION=700x50+0+718
 
 e2e_start_display || exit 1
@@ -32,11 +30,7 @@ fi
 cd "$work"
 
 # The clock runs.
-sleep 0.5
-e2e_capture clock1.png
-sleep 1
-e2e_capture clock2.png
-[ "$(e2e_differing_pixels clock1.png clock2.png $CLOCK_REGION)" != 0 ] || fail "the race clock stands still"
+e2e_wait_running 60 || fail "the race clock stands still"
 
 # Each function key shows its message: the message line, steady before the
 # key, changes after it. A message stands still for 30 physics steps (0.6 s)

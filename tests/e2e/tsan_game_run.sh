@@ -24,6 +24,8 @@ if ! e2e_wait_window 120; then
     cat "$work/game/stdout.txt" "$work/game/stderr.txt"
     exit 1
 fi
+failures=0
+e2e_wait_running 120 || { echo "FAIL: the race clock never moved"; failures=1; }
 sleep 2
 e2e_key F10 F8 F2
 sleep 2
@@ -31,7 +33,6 @@ e2e_key F10 F8 F12 F11
 sleep 1
 e2e_quit 60
 
-failures=0
 [ "$E2E_EXIT" = 0 ] || { echo "FAIL: the run ended with exit code $E2E_EXIT"; failures=1; }
 if e2e_sanitizer_report "$work/game" >/dev/null; then
     echo "FAIL: ThreadSanitizer reported:"

@@ -25,7 +25,7 @@ run_and_quit() {
     e2e_install "$dir"
     e2e_start_game "$dir" "$@"
     if e2e_wait_window 60; then
-        sleep 0.5
+        e2e_wait_running 60 || fail "$dir: the race clock never moved"
         e2e_quit 30
     else
         e2e_wait_exit 0

@@ -1,4 +1,4 @@
-// Linked into the sanitizer build of the game only. Mesa's GLX loads its
+// Linked into every program of the sanitizer builds. Mesa's GLX loads its
 // driver (swrast_dri.so) with dlopen and unloads it with dlclose while the
 // process exits; LeakSanitizer runs after that and finds a few blocks the
 // driver keeps for the life of the process, whose stack frames point into
@@ -9,7 +9,9 @@
 // usual. With the driver still mapped, the blocks it keeps are reachable from
 // its own data again and the leak check reports none of them, even without
 // suppressions; the game's own blocks are judged as before, since nothing of
-// ours is ever unloaded.
+// ours is ever unloaded. ThreadSanitizer needs the driver mapped at exit too:
+// it refuses to end cleanly once a library named in a called_from_lib
+// suppression has gone.
 //
 // The executable comes first in the symbol search order, so its dlclose is
 // the one every library calls once the build exports it
