@@ -10,7 +10,6 @@
 #   e2e_wait_running [SECONDS]     waits until the race clock moves: the main loop
 #                                  runs and answers keys
 #   e2e_key KEY...                 key presses sent to the window (xdotool names)
-#   e2e_hold KEY SECONDS           a key held down for a while
 #   e2e_capture FILE.png           the window's picture (xwd, ImageMagick)
 #   e2e_differing_pixels A B [WxH+X+Y]
 #                                  how many pixels of two captures differ (within
@@ -122,12 +121,6 @@ e2e_wait_running() {
 }
 
 e2e_key() { xdotool key --window "$E2E_WINDOW" "$@" 2>/dev/null; }
-
-e2e_hold() {
-    xdotool keydown --window "$E2E_WINDOW" "$1" 2>/dev/null
-    sleep "$2"
-    xdotool keyup --window "$E2E_WINDOW" "$1" 2>/dev/null
-}
 
 e2e_capture() { xwd -id "$E2E_WINDOW" -silent | convert xwd:- "$1"; }
 
