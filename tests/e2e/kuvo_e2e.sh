@@ -100,10 +100,11 @@ e2e_wait_window() {
 }
 
 # Keys sent while the game still starts up may never reach it, so tests wait
-# for the loop before they press anything.
+# for the loop before they press anything. The clock has to move twice: the
+# first change may be only the first frame replacing an empty window.
 E2E_CLOCK_REGION=300x40+0+0
 e2e_wait_running() {
-    local seconds=${1:-60} before after
+    local seconds=${1:-60} before after changes=0
     before=$(mktemp --suffix=.png)
     after=$(mktemp --suffix=.png)
     e2e_capture "$before"
@@ -112,9 +113,13 @@ e2e_wait_running() {
         kill -0 "$E2E_GAME_PID" 2>/dev/null || break
         e2e_capture "$after"
         if [ "$(e2e_differing_pixels "$before" "$after" $E2E_CLOCK_REGION)" != 0 ]; then
-            rm -f "$before" "$after"
-            return 0
+            changes=$((changes + 1))
+            if [ $changes -ge 2 ]; then
+                rm -f "$before" "$after"
+                return 0
+            fi
         fi
+        cp "$after" "$before"
     done
     rm -f "$before" "$after"
     return 1
