@@ -51,10 +51,13 @@ void releaseWorld(GeBranch* level) {
   for (GeNode* node : *level)
     if (!isPrototype(node)) delete static_cast<GeActor*>(node);
   delete level;
-  for (auto& [name, model] : modelCache->models) {
-    delete model.second;
-    deleteActorDesc(model.first);
-  }
+  // Prototypes handed out as first instances belong to the scene and so to
+  // us; the cache frees the others with the descriptions.
+  for (auto& [name, model] : modelCache->models)
+    if (model.second->actor != nullptr) {
+      delete model.second;
+      model.second = nullptr;
+    }
   delete modelCache;
   modelCache = nullptr;
   for (Light* light : lightList) delete light;

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "app/app_objects.h"
 #include "app/game_clock.h"
@@ -129,7 +130,9 @@ void shutDown() {
 
 // Releases whatever exists; start-up failures enter here directly.
 void shutDownTail() {
-    // The records, like their actors, last until the process ends.
+    // The zones' records and the lights outlive the list and go once the
+    // scene that holds their actors is gone.
+    std::vector<TriggerRecord*> records(triggerList.begin(), triggerList.end());
     triggerList.clear();
     // Left by a start-up that failed after making them.
     delete modelCache;
@@ -137,6 +140,9 @@ void shutDownTail() {
     destroyFbxSdk();
     // A step still in flight is not collected: releasing the scene waits for it.
     physXWrapper.release();
+    for (TriggerRecord* record : records) delete record;
+    for (Light* light : lightList) delete light;
+    lightList.clear();
     if (window != nullptr) {
         delete window;
         window = nullptr;

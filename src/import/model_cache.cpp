@@ -44,7 +44,16 @@ GeActor* importModel(ModelCache& cache, const std::string& name, bool isStatic) 
 
 ModelCache::ModelCache(std::string path) : basePath(std::move(path)) {}
 
-ModelCache::~ModelCache() = default;
+ModelCache::~ModelCache() {
+    for (auto& [name, model] : models) {
+        deleteActorDesc(model.first);
+        // A prototype that gave its physics actor away (to the vehicle, or to
+        // the transparent instance of its first request) is in no scene graph
+        // any more, and only the cache knows it. One that kept its actor was
+        // handed out as the first instance and lives on in the scene.
+        if (model.second != nullptr && model.second->actor == nullptr) delete model.second;
+    }
+}
 
 GeActor* ModelCache::getActor(std::string name, bool isStatic) {
     const auto found = models.find(name);

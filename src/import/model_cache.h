@@ -20,8 +20,9 @@ class GeBlendableMesh;
 class ModelCache {
 public:
     explicit ModelCache(std::string basePath);
-    // Frees the map and the base path only: descriptions, prototypes and
-    // their physics actors live until the process ends.
+    // Frees the descriptions, and the prototypes that gave their physics
+    // actor away and so are in no scene graph. A prototype that still has its
+    // actor was handed out as the first instance and stays where it was put.
     ~ModelCache();
     ModelCache(const ModelCache&) = delete;
     ModelCache& operator=(const ModelCache&) = delete;

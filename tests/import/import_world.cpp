@@ -74,10 +74,13 @@ void ImportWorld::TearDown() {
     }
     for (GeActor* object : instances_)
       if (!isPrototype(object)) delete object;
-    for (auto& [name, model] : modelCache->models) {
-      delete model.second;
-      deleteActorDesc(model.first);
-    }
+    // Prototypes handed out as first instances belong to the scene and so to
+    // the test; the cache frees the others with the descriptions.
+    for (auto& [name, model] : modelCache->models)
+      if (model.second->actor != nullptr) {
+        delete model.second;
+        model.second = nullptr;
+      }
     delete modelCache;
     modelCache = nullptr;
   }

@@ -106,10 +106,13 @@ void GameWorld::TearDown() {
     vehicle = nullptr;
     character = nullptr;
     if (modelCache != nullptr) {
-        for (auto& [name, model] : modelCache->models) {
-            delete model.second;
-            deleteActorDesc(model.first);
-        }
+        // Prototypes handed out as first instances belong to the scene and
+        // so to the test; the cache frees the others with the descriptions.
+        for (auto& [name, model] : modelCache->models)
+            if (model.second->actor != nullptr) {
+                delete model.second;
+                model.second = nullptr;
+            }
     }
     delete modelCache;
     modelCache = nullptr;
