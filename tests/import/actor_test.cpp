@@ -19,10 +19,16 @@
 #include "import/actor_creation.h"
 #include "import/cooked_shapes.h"
 #include "import_file.h"
+#include "pose_expectations.h"
 #include "physics/physx_wrapper.h"
 
 using importtest::fixture;
 using importtest::ImportFile;
+using importtest::expectVec;
+using importtest::expectRotation;
+using importtest::kIdentity;
+using importtest::kHalfTurnX;
+using importtest::kQuarterTurnZ;
 
 namespace {
 
@@ -51,17 +57,6 @@ struct Made {
 
 KFbxXMatrix scaling(double s) { return KFbxXMatrix(KFbxVector4(0, 0, 0), KFbxVector4(0, 0, 0), KFbxVector4(s, s, s)); }
 
-void expectVec(const NxVec3& v, float x, float y, float z, float tol = kTol) {
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
-
-void expectRotation(const NxMat33& m, const float expected[3][3], float tol = 1e-6f) {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.M[r][c], expected[r][c], tol) << "row " << r << " column " << c;
-}
-
 // The componentwise minimum and maximum of a point set.
 void extent(const std::vector<NxVec3>& points, NxVec3& lo, NxVec3& hi) {
     lo = hi = points.at(0);
@@ -71,9 +66,6 @@ void extent(const std::vector<NxVec3>& points, NxVec3& lo, NxVec3& hi) {
     }
 }
 
-const float kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-const float kHalfTurnX[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
-const float kQuarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
 
 int exitCodeSeen = -1;
 void recordExit(int code) { exitCodeSeen = code; }

@@ -17,24 +17,12 @@
 #include "import/model_cache.h"
 #include "import/placements.h"
 #include "import_world.h"
+#include "pose_expectations.h"
 #include "physics/physx_wrapper.h"
 
 namespace importtest {
 namespace {
 
-void expectVec(const NxVec3& v, float x, float y, float z, float tol = 1e-5f) {
-  EXPECT_NEAR(v.x, x, tol);
-  EXPECT_NEAR(v.y, y, tol);
-  EXPECT_NEAR(v.z, z, tol);
-}
-
-void expectRotation(const NxMat33& m, const float expected[3][3], float tol = 1e-6f) {
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.M[r][c], expected[r][c], tol) << "row " << r << " column " << c;
-}
-
-const float kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-const float kQuarterTurnZ[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
 
 const std::string kRule = "======================\n";
 const std::string kEmptyLevel = kRule + "Importing FBX Level...\n" + kRule;
