@@ -20,6 +20,11 @@ void walk(KFbxNode* node, int depth) {
   if (depth > 100000) abort();  // the tree has no cycles, so this cannot be reached
   const KFbxXMatrix global = node->GetGlobalFromDefaultTake();
   sink += global.GetT()[0] + global.GetQ()[3] + global.GetS()[1] + node->GetGeometricScaling(KFbxNode::eSOURCE_SET)[2];
+  // The importers read a mesh's or a light's data once the type says so.
+  if (const KFbxNodeAttribute* attribute = node->GetNodeAttribute()) {
+    if ((attribute->GetAttributeType() == KFbxNodeAttribute::eMESH) != (node->GetMesh() != nullptr)) abort();
+    if ((attribute->GetAttributeType() == KFbxNodeAttribute::eLIGHT) != (node->GetLight() != nullptr)) abort();
+  }
   if (KFbxMesh* mesh = node->GetMesh()) {
     KFbxGeometryConverter::TriangulateMesh(*mesh);
     mesh->BuildMeshEdgeArray();

@@ -229,4 +229,37 @@ TEST(FbxCorruption, ConnectionCyclesAndUnknownIdsAreIgnored) {
   EXPECT_EQ(root->GetChild(0)->GetChildCount(), 0);
 }
 
+// A node attribute record of another class that calls itself "Mesh" or
+// "Light", and a geometry that calls itself "Light": none of them holds a
+// mesh's or a light's data, so none may claim that type, which callers take
+// as a promise that GetMesh or GetLight gives the data.
+TEST(FbxCorruption, OnlyMeshesAndLightsCarryTheirTypes) {
+  const std::string text = std::string(kAsciiHead) +
+                           "Objects: {\n"
+                           " NodeAttribute: 11, \"NodeAttribute::N\", \"Mesh\" {\n }\n"
+                           " Geometry: 12, \"Geometry::G\", \"Light\" {\n }\n"
+                           " NodeAttribute: 13, \"NodeAttribute::L\", \"Null\" {\n }\n"
+                           " Model: 1, \"Model::A\", \"Mesh\" {\n }\n"
+                           " Model: 2, \"Model::B\", \"Light\" {\n }\n"
+                           " Model: 3, \"Model::C\", \"Null\" {\n }\n"
+                           "}\n"
+                           "Connections: {\n"
+                           " C: \"OO\",1,0\n C: \"OO\",2,0\n C: \"OO\",3,0\n"
+                           " C: \"OO\",11,1\n C: \"OO\",12,2\n C: \"OO\",13,3\n"
+                           "}\n";
+  KFbxScene scene("");
+  ASSERT_EQ(fbxfile::loadFromBytes(bytesOf(text), scene).errorId, 0);
+  KFbxNode* root = scene.GetRootNode();
+  ASSERT_EQ(root->GetChildCount(), 3);
+  for (int i = 0; i < 2; ++i) {
+    const KFbxNode* node = root->GetChild(i);
+    ASSERT_NE(node->GetNodeAttribute(), nullptr) << node->GetName();
+    EXPECT_EQ(node->GetMesh(), nullptr);
+    EXPECT_EQ(node->GetLight(), nullptr);
+    EXPECT_EQ(node->GetNodeAttribute()->GetAttributeType(), KFbxNodeAttribute::eUNIDENTIFIED) << node->GetName();
+  }
+  EXPECT_EQ(root->GetChild(2)->GetNodeAttribute()->GetAttributeType(), KFbxNodeAttribute::eNULL)
+      << "a plain attribute keeps its type";
+}
+
 }  // namespace

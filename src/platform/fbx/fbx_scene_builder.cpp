@@ -57,6 +57,16 @@ KFbxNodeAttribute::EAttributeType attributeType(std::string_view kind) {
   return KFbxNodeAttribute::eUNIDENTIFIED;
 }
 
+// The type of an attribute that carries no data of its own. A mesh is always
+// a KFbxMesh and a light a KFbxLight, whose data the callers read once the
+// type says so; a record of another kind that names itself "Mesh" or "Light"
+// has none of that data, so it is an attribute of no known type.
+KFbxNodeAttribute::EAttributeType plainAttributeType(std::string_view kind) {
+  const KFbxNodeAttribute::EAttributeType type = attributeType(kind);
+  if (type == KFbxNodeAttribute::eMESH || type == KFbxNodeAttribute::eLIGHT) return KFbxNodeAttribute::eUNIDENTIFIED;
+  return type;
+}
+
 // ---- properties ----
 
 const Record* findP(const Record* properties70, std::string_view name) {
@@ -255,14 +265,14 @@ void SceneBuilder::readNodeAttribute(const Record& record, int64_t id) {
     objects_[id] = light;
     return;
   }
-  objects_[id] = scene_.Adopt(std::make_unique<KFbxNodeAttribute>(name, attributeType(kind)));
+  objects_[id] = scene_.Adopt(std::make_unique<KFbxNodeAttribute>(name, plainAttributeType(kind)));
 }
 
 void SceneBuilder::readGeometry(const Record& record, int64_t id) {
   const std::string_view kind = record.text(2);
   const std::string name = objectName(record.text(1));
   if (kind != "Mesh") {
-    objects_[id] = scene_.Adopt(std::make_unique<KFbxNodeAttribute>(name, attributeType(kind)));
+    objects_[id] = scene_.Adopt(std::make_unique<KFbxNodeAttribute>(name, plainAttributeType(kind)));
     return;
   }
   auto source = std::make_unique<MeshSource>();
