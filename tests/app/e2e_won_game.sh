@@ -13,16 +13,17 @@
 #   while the normal run's changes between two such captures.
 # Each run has an X server of its own, so this test races with no other.
 set -uo pipefail
-kuvo=$(realpath "$1")
+KUVO=$(realpath "$1")
 here="$(cd "$(dirname "$0")" && pwd)"
 shipped="$here/../../data"
-source "$here/game_window.sh"
+# shellcheck source=../e2e/kuvo_e2e.sh
+source "$here/../e2e/kuvo_e2e.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 work=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$work"' EXIT
-start_xvfb 1024x768x24 || exit 1
+trap 'e2e_cleanup; rm -rf "$work"' EXIT
+e2e_start_display 1024x768x24 || exit 1
 
 # HUD lines: a 24-pixel font on a baseline at the given fraction of the window
 # height from the bottom, 0.02 of the width from the left.
@@ -64,28 +65,27 @@ run_level() {
     cp "$here/data/levels/$level" "$dir/levels/level1.FBX"
     cp "$shipped/models/tire.FBX" "$dir/models/"
     cp "$shipped/textures/tire_tread.tga" "$dir/textures/"
-    (cd "$dir" && exec "$kuvo" >stdout.txt 2>stderr.txt) &
-    local pid=$! id
-    if ! id=$(window_of $pid); then
-        fail "$name: no window appeared"
-        kill -9 $pid 2>/dev/null
+    e2e_start_game "$dir"
+    if ! e2e_wait_window 60; then
+        e2e_wait_exit 0
+        fail "$name: no window appeared (exit $E2E_EXIT)"
         tail -n 5 "$dir/stdout.txt" "$dir/stderr.txt"
         return 1
     fi
     local drawn=0
     for _ in $(seq 100); do
-        capture "$id" "$dir/first.png"
+        e2e_capture "$dir/first.png"
         band "$dir/first.png" 0.90 "$dir/first-items.png"
         [ "$(text_right "$dir/first-items.png")" -gt 0 ] && { drawn=1; break; }
         sleep 0.1
     done
     [ $drawn = 1 ] || fail "$name: the items line never appeared"
     sleep 1
-    capture "$id" "$work/$name-a.png"
+    e2e_capture "$work/$name-a.png"
     sleep 1
-    capture "$id" "$work/$name-b.png"
-    quit_with_esc $pid "$id"
-    [ "$exit_code" = 0 ] || fail "$name: Esc ended the game with exit code $exit_code"
+    e2e_capture "$work/$name-b.png"
+    e2e_quit 30
+    [ "$E2E_EXIT" = 0 ] || fail "$name: Esc ended the game with exit code $E2E_EXIT"
     for capture in a b; do
         band "$work/$name-$capture.png" 0.97 "$work/$name-$capture-clock.png"
         band "$work/$name-$capture.png" 0.90 "$work/$name-$capture-items.png"

@@ -1,15 +1,19 @@
-# Drives the real game binary from outside, for the end-to-end tests. Source
-# it, set KUVO (the game binary) and KUVO_DATA (the folder the game runs from:
-# shader/, levels/, models/, textures/), then:
+# Drives the real game binary from outside, for the end-to-end tests and
+# scripts/screenshots. Source it, set KUVO (the game binary) and, for
+# e2e_install, KUVO_DATA (the folder the game runs from: shader/, levels/,
+# models/, textures/), then:
 #
-#   e2e_start_display              a private Xvfb of its own, exported as DISPLAY
+#   e2e_start_display [WxHxDEPTH]  a private Xvfb of its own (1280x1024x24),
+#                                  exported as DISPLAY
 #   e2e_install DIR                a copy of KUVO_DATA in DIR, for the game to run from
 #   e2e_start_game DIR [VAR=value...]
 #                                  the game in DIR (stdout.txt, stderr.txt there)
-#   e2e_wait_window [SECONDS]      waits for its window "Kuvo 1.0": E2E_WINDOW
+#   e2e_wait_window [SECONDS]      waits for the game's window: E2E_WINDOW
 #   e2e_wait_running [SECONDS]     waits until the race clock moves: the main loop
 #                                  runs and answers keys
 #   e2e_key KEY...                 key presses sent to the window (xdotool names)
+#   e2e_key_down KEY, e2e_key_up KEY
+#                                  a key held down and let go again
 #   e2e_capture FILE.png           the window's picture (xwd, ImageMagick)
 #   e2e_differing_pixels A B [WxH+X+Y]
 #                                  how many pixels of two captures differ (within
@@ -41,13 +45,13 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 e2e_start_display() {
-    local file
+    local size=${1:-1280x1024x24} file
     file=$(mktemp)
     # Xvfb picks a free display number and writes it to the descriptor once
     # it accepts clients. Without -noreset it resets whenever its last client
     # leaves, and a client connecting in that moment (the game, while xdotool
     # looks for its window) is turned away.
-    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "$size" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
     E2E_XVFB_PID=$!
     for _ in $(seq 200); do
         if [ -s "$file" ]; then
@@ -84,11 +88,12 @@ e2e_start_game() {
     E2E_EXIT=""
 }
 
-# Fails when the game ends or no window shows within the time.
+# Fails when the game ends or no window shows within the time. The window is
+# found by the game's process, whatever its title (tests check the title).
 e2e_wait_window() {
     local seconds=${1:-60} id
     for _ in $(seq $((seconds * 10))); do
-        id=$(xdotool search --onlyvisible --name '^Kuvo 1\.0$' 2>/dev/null | head -n 1)
+        id=$(xdotool search --onlyvisible --pid "$E2E_GAME_PID" 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then
             E2E_WINDOW=$id
             return 0
@@ -126,6 +131,8 @@ e2e_wait_running() {
 }
 
 e2e_key() { xdotool key --window "$E2E_WINDOW" "$@" 2>/dev/null; }
+e2e_key_down() { xdotool keydown --window "$E2E_WINDOW" "$1" 2>/dev/null; }
+e2e_key_up() { xdotool keyup --window "$E2E_WINDOW" "$1" 2>/dev/null; }
 
 e2e_capture() { xwd -id "$E2E_WINDOW" -silent | convert xwd:- "$1"; }
 
@@ -180,9 +187,14 @@ e2e_wait_exit() {
     E2E_GAME_PID=""
 }
 
+# xdotool presses a key through XTEST while the window has the focus and
+# sends the release to the window; once Esc has closed it, the release goes
+# nowhere and the server holds Esc down, repeating it into the next game on
+# the display, which then quits at once. The release through XTEST ends that.
 e2e_quit() {
     e2e_key Escape
     e2e_wait_exit "${1:-30}"
+    xdotool keyup Escape 2>/dev/null || true
 }
 
 e2e_sanitizer_report() { grep -E "$E2E_SANITIZER_PATTERN" "$1/stderr.txt"; }
