@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 #include "fbx_binary_walk.h"
 #include "fbx_test_util.h"
 #include "platform/fbx/fbx_load.h"
@@ -81,6 +83,30 @@ TEST(FbxVersions, ImporterReportsTheFilesVersionAndLeavesTheSceneEmpty) {
     EXPECT_EQ(file.version()[1], 1);
     EXPECT_EQ(file.version()[2], 0);
     EXPECT_EQ(file.root()->GetChildCount(), 0);
+    EXPECT_EQ(file.errorText(), std::string(path) + ": File version 8.1.0 is not supported yet");
+  }
+  std::remove(path);
+}
+
+// Every failure the importer reports names the file, so that the console line
+// says which of the game's files is damaged.
+TEST(FbxVersions, ImporterNamesTheFileItCannotRead) {
+  char path[] = "/tmp/kuvo-fbx-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::vector<uint8_t> bytes = fbxtest::readBytes(fixture("blender_cube.fbx"));
+  bytes.resize(bytes.size() / 2);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  {
+    LoadedFile file(path);
+    EXPECT_EQ(file.errorId(), KFbxImporter::eFILE_CORRUPTED);
+    EXPECT_EQ(file.errorText().rfind(std::string(path) + ": File is corrupted: ", 0), 0u) << file.errorText();
+  }
+  ASSERT_EQ(truncate(path, 0), 0);
+  {
+    LoadedFile file(path);
+    EXPECT_EQ(file.errorText(), std::string(path) + ": The file is not an FBX file");
   }
   std::remove(path);
 }

@@ -228,11 +228,11 @@ TEST_F(LevelImport, ConsoleLinesOfFilesThatGiveAnEmptyLevel) {
   };
   const Case cases[] = {
       {nullptr, failed + "Unable to open file \"levels/level1.FBX\"\n\n" + kEmptyLevel},
-      {"levels/version6.fbx", failed + "File version 6.1.0 is no longer supported\n\n"
+      {"levels/version6.fbx", failed + "levels/level1.FBX: File version 6.1.0 is no longer supported\n\n"
                                        "FBX version number for this FBX SDK is 7.7.0\n"
                                        "FBX version number for file levels/level1.FBX is 6.1.0\n\n" +
                                   kEmptyLevel},
-      {"levels/version8.fbx", failed + "File version 8.0.0 is not supported yet\n\n"
+      {"levels/version8.fbx", failed + "levels/level1.FBX: File version 8.0.0 is not supported yet\n\n"
                                        "FBX version number for this FBX SDK is 7.7.0\n"
                                        "FBX version number for file levels/level1.FBX is 8.0.0\n\n" +
                                   kEmptyLevel},

@@ -86,7 +86,10 @@ bool KFbxImporter::Initialize(const char* path) {
   auto scene = std::make_unique<KFbxScene>("");
   fbxfile::LoadResult result = fbxfile::loadFromBytes(std::move(bytes), *scene);
   fileVersion_ = result.version;
-  if (result.errorId != eNO_ERROR) return Fail(static_cast<EError>(result.errorId), std::move(result.errorText));
+  // The reader's text says what is wrong with the bytes; the console line
+  // that prints it must also say which of the game's files they came from.
+  if (result.errorId != eNO_ERROR)
+    return Fail(static_cast<EError>(result.errorId), std::string(path) + ": " + result.errorText);
   read_ = std::move(scene);
   return true;
 }
