@@ -22,46 +22,19 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-extern char** environ;
+#include "game_process.h"
 
 namespace {
 
-int64_t monotonicNanoseconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// A working directory for the game: data/'s folders linked in, so that the
-// settings file the first run writes lands here and not in data/. Removed at
-// exit.
-struct GameDirectory {
-  std::string path;
-  GameDirectory() {
-    char pattern[] = "/tmp/kuvo-startup-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    std::error_code error;
-    for (const char* folder : {"levels", "models", "textures", "shader"})
-      std::filesystem::create_directory_symlink(std::string(KUVO_DATA_DIR) + "/" + folder,
-                                                std::string(pattern) + "/" + folder, error);
-    if (!error) path = pattern;
-  }
-  ~GameDirectory() {
-    if (!path.empty()) std::filesystem::remove_all(path);
-  }
-};
+using benchgame::GameDirectory;
 
 // Runs the game once up to its first frame. Returns the seconds from the
 // spawn to the swap, or a negative value when no frame came (the game is
@@ -71,41 +44,18 @@ double runToFirstFrame(const std::string& directory) {
   if (pipe(fds) != 0) return -1;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
 
-  std::vector<std::string> variables;
-  std::string preload = KUVO_FIRST_FRAME_PRELOAD;
-  for (char** v = environ; *v != nullptr; ++v) {
-    const std::string variable = *v;
-    if (variable.rfind("LD_PRELOAD=", 0) == 0)
-      preload += ":" + variable.substr(11);
-    else
-      variables.push_back(variable);
-  }
-  variables.push_back("LD_PRELOAD=" + preload);
-  variables.push_back("KUVO_FIRST_FRAME_FD=" + std::to_string(fds[1]));
-  std::vector<char*> envp;
-  for (std::string& v : variables) envp.push_back(v.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  char binary[] = KUVO_GAME_BINARY;
-  char* argv[] = {binary, nullptr};
-
-  const int64_t start = monotonicNanoseconds();
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, binary, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int64_t start = benchgame::monotonicNanoseconds();
+  const pid_t pid = benchgame::spawnGame(directory, KUVO_FIRST_FRAME_PRELOAD,
+                                         {"KUVO_FIRST_FRAME_FD=" + std::to_string(fds[1])});
   close(fds[1]);
   // A game that runs on without the preload taking hold is ended after a
   // minute rather than waited for.
   pollfd ready{fds[0], POLLIN, 0};
   int64_t swapped = 0;
-  const bool gotFrame = spawned == 0 && poll(&ready, 1, 60000) == 1 &&
+  const bool gotFrame = pid > 0 && poll(&ready, 1, 60000) == 1 &&
                         read(fds[0], &swapped, sizeof swapped) == sizeof swapped;
   close(fds[0]);
-  if (spawned == 0) {
+  if (pid > 0) {
     if (!gotFrame) kill(pid, SIGKILL);
     int status;
     waitpid(pid, &status, 0);
