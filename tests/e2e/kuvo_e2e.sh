@@ -21,7 +21,7 @@
 #   e2e_wait_steady FILE.png WxH+X+Y [SPAN [SECONDS]]
 #                                  waits until the region has not changed for
 #                                  SPAN seconds (1.2); FILE.png is the last capture
-#   e2e_quit [SECONDS]             Esc, then e2e_wait_exit
+#   e2e_quit [SECONDS]             Esc, then e2e_wait_exit, then Esc let go
 #   e2e_wait_exit [SECONDS]        E2E_EXIT: the exit code, or "hang" (then killed)
 #   e2e_sanitizer_report DIR       prints the sanitizer lines of DIR/stderr.txt
 #   e2e_stop_display
