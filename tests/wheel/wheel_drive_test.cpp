@@ -197,6 +197,27 @@ TEST_F(TireDrive, JumpLiftsTheTireAndTheAirHasNoContact) {
     EXPECT_NE(wheel->getContact(data), nullptr);
 }
 
+// Once the tire has come to rest and its body sleeps, the drawn wheel must
+// stand still too: any spin left from the landing would turn it for ever.
+TEST_F(TireDrive, RestingTireAsleepKeepsItsWheelStill) {
+    floor();
+    buildTire(NxVec3(0, 0, kRadius));
+    steps(10);
+    // A landing is never quite straight: a trace of sideways speed leaves
+    // the wheel a trace of spin when the body falls asleep.
+    tire->setLinearVelocity(NxVec3(0.001f, 0.002f, 0));
+    ASSERT_TRUE(jump());
+    for (int i = 0; i < 30 * kStepsPerSecond && !tire->isSleeping() && !HasFatalFailure(); ++i) {
+        step();
+    }
+    ASSERT_TRUE(tire->isSleeping()) << "the tire never came to rest";
+    EXPECT_EQ(wheel->getAxleSpeed(), 0.0f);
+    const NxReal roll = rollAngle;
+    steps(5 * kStepsPerSecond);
+    EXPECT_EQ(rollAngle, roll) << "the resting wheel still turns";
+    EXPECT_TRUE(tire->isSleeping());
+}
+
 TEST_F(TireDrive, DrivesOnAWallAfterGravityTurnsToIt) {
     // A wall whose face, at x = 0, looks along +X; no floor.
     NxMat34 pose;

@@ -128,7 +128,13 @@ NxShape* NxWheelShape::getContact(NxWheelContactData& data) const {
     return published.ground;
 }
 
-void NxWheelShape::publish() { published = live; }
+void NxWheelShape::publish() {
+    // A body that has fallen asleep rests on its contact, and the wheel rests
+    // with it: a trace of spin left from the landing would otherwise turn the
+    // drawn tire for as long as it sleeps.
+    if (actor->isSleeping()) live.axleSpeed = 0;
+    published = live;
+}
 
 void NxWheelShape::forgetShape(const NxShape* shape) {
     if (live.ground == shape) {
