@@ -21,6 +21,9 @@
 #   e2e_wait_steady FILE.png WxH+X+Y [SPAN [SECONDS]]
 #                                  waits until the region has not changed for
 #                                  SPAN seconds (1.2); FILE.png is the last capture
+#   e2e_wait_change FILE.png REFERENCE.png WxH+X+Y [SECONDS]
+#                                  captures FILE.png until the region differs from
+#                                  REFERENCE.png's (for at most 5 seconds)
 #   e2e_quit [SECONDS]             Esc, then e2e_wait_exit, then Esc let go
 #   e2e_wait_exit [SECONDS]        E2E_EXIT: the exit code, or "hang" (then killed)
 #   e2e_sanitizer_report DIR       prints the sanitizer lines of DIR/stderr.txt
@@ -167,6 +170,19 @@ e2e_wait_steady() {
         fi
     done
     rm -f "$previous"
+    return 1
+}
+
+# Captures FILE until its REGION differs from REFERENCE's, for at most
+# SECONDS; returns 1 if it never does. A loaded machine may take a while to
+# draw the frame that shows what a key did.
+e2e_wait_change() {
+    local file=$1 reference=$2 region=$3 seconds=${4:-5}
+    for _ in $(seq $((seconds * 5))); do
+        e2e_capture "$file"
+        [ "$(e2e_differing_pixels "$reference" "$file" "$region")" != 0 ] && return 0
+        sleep 0.2
+    done
     return 1
 }
 

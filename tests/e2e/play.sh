@@ -60,9 +60,7 @@ for key in F2 F3 F3 F4 F5 F6 F7 F8 F9 F10 F10 F11 F12; do
         continue
     fi
     e2e_key "$key"
-    sleep 0.3
-    e2e_capture after.png
-    [ "$(e2e_differing_pixels before.png after.png $MESSAGE_REGION)" != 0 ] || fail "$key shows no message"
+    e2e_wait_change after.png before.png $MESSAGE_REGION 5 || fail "$key shows no message"
 done
 
 # Space: the tire, come to rest on the floor, jumps; the view follows it up.
