@@ -4,7 +4,7 @@
 // and their textures uploaded into a real OpenGL context, as the start-up
 // does it. Two physics steps follow, so the imported shapes collide and the
 // zones report once. Everything the import made is released before the
-// world goes, as the tests' import world does, so every input starts alike.
+// world goes, so every input starts alike.
 //
 // Needs an X display: ./test runs the fuzz targets under its Xvfb and
 // scripts/fuzz starts one when none is set. The working directory is a
@@ -13,6 +13,9 @@
 // Invariants checked for any input (abort when broken): every child of the
 // level branch is an actor with a physics actor that points back at it, and
 // the lights and zones the walk made are whole.
+//
+// The world is made and released by the import benchmarks' own functions
+// (bench/import_support), so the fuzzer imports exactly as they measure.
 
 #include <GL/glew.h>
 #include <stdlib.h>
@@ -29,15 +32,12 @@
 #include "engine/ge_actor.h"
 #include "engine/ge_node.h"
 #include "engine/light.h"
-#include "engine/texture.h"
 #include "game/character.h"
 #include "import/actor_creation.h"
-#include "import/fbx_sdk_objects.h"
 #include "import/level_import.h"
-#include "import/model_cache.h"
 #include "import/trigger_zones.h"
+#include "import_support.h"
 #include "physics/physx_wrapper.h"
-#include "platform/glfw/glfw2.h"
 
 namespace {
 
@@ -65,36 +65,12 @@ void copyFolder(const fs::path& from, const fs::path& to) {
         if (entry.is_regular_file()) fs::copy_file(entry.path(), to / entry.path().filename());
 }
 
-bool isPrototype(const GeActor* object) {
-    for (const auto& [name, model] : modelCache->models)
-        if (model.second == object) return true;
-    return false;
-}
-
-// Every object of the level, then the cache's prototypes that kept their
-// actor (the first instances handed out), then the cache with the rest.
-void releaseLevel(GeBranch* branch) {
-    for (GeNode* node : *branch) {
-        auto* object = static_cast<GeActor*>(node);
-        if (!isPrototype(object)) delete object;
-    }
-    delete branch;
-    for (auto& [name, model] : modelCache->models)
-        if (model.second->actor != nullptr) {
-            delete model.second;
-            model.second = nullptr;
-        }
-    delete modelCache;
-    modelCache = nullptr;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The walk prints every node; libFuzzer reports on standard error.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-    if (!glfw2::init() || !glfw2::openWindow(64, 64, 0, 0, 0, 0, 24, 8, glfw2::WINDOW) ||
-        glewInit() != GLEW_OK) {
+    if (!benchimport::makeContextCurrent()) {
         std::fprintf(stderr, "fuzz_level: no OpenGL window (is DISPLAY set?)\n");
         std::exit(1);
     }
@@ -124,10 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!written) abort();
     }
 
-    if (!physXWrapper.init() || !createFbxSdk()) abort();
-    modelCache = new ModelCache("models/");
+    if (!benchimport::startWorld()) abort();
     triggerCallbacks["itemTarget"] = zoneReport;
-    nextLightId = GL_LIGHT0;
 
     GeBranch* branch = importLevel();
     for (GeNode* node : *branch) {
@@ -145,18 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
     }
 
-    releaseLevel(branch);
-    for (TriggerRecord* record : triggerList) delete record;
-    triggerList.clear();
+    benchimport::releaseWorld(branch);
     triggerCallbacks.clear();
-    for (Light* light : lightList) delete light;
-    lightList.clear();
-    // The cache never gives the names back (the game's context closes soon
-    // after); a million inputs would pile them up in the driver.
-    for (const auto& [path, texture] : textureCache) glDeleteTextures(1, &texture->glName);
-    releaseTextures();
-    destroyFbxSdk();
-    physXWrapper.release();
     physXWrapper.gravityDirection = NxVec3();
     return 0;
 }
