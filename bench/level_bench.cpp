@@ -29,9 +29,6 @@
 // cores it takes 120-132 ms against Assimp's 111-139, to one 171-178 against
 // 122-144.
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,6 +39,7 @@
 #include <vector>
 
 #include "app/app_objects.h"
+#include "assimp_read.h"
 #include "engine/light.h"
 #include "fbx_binary_writer.h"
 #include "import/fbx_sdk_objects.h"
@@ -390,22 +388,7 @@ void BM_ImportLevelAssimpRead(benchmark::State& state) {
     state.SkipWithError("no level files");
     return;
   }
-  Assimp::Importer importer;
-  unsigned triangles = 0;
-  for (auto _ : state) {
-    triangles = 0;
-    for (const std::string& path : levelFiles().paths) {
-      const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
-      if (scene == nullptr) {
-        state.SkipWithError(importer.GetErrorString());
-        break;
-      }
-      for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
-      importer.FreeScene();
-    }
-    benchmark::DoNotOptimize(triangles);
-  }
-  state.counters["triangles"] = triangles;
+  benchimport::readWithAssimp(state, levelFiles().paths);
   std::filesystem::current_path(previous);
 }
 BENCHMARK(BM_ImportLevelAssimpRead)->Unit(benchmark::kMillisecond)->UseRealTime();

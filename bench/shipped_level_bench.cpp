@@ -21,9 +21,6 @@
 // Of the import about a third is reading the files and a quarter the twelve
 // textures (TGA read and gluBuild2DMipmaps).
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -31,6 +28,7 @@
 #include <vector>
 
 #include "app/app_objects.h"
+#include "assimp_read.h"
 #include "engine/light.h"
 #include "engine/texture.h"
 #include "game/item_targets.h"
@@ -140,23 +138,8 @@ void BM_ImportShippedLevelAssimpRead(benchmark::State& state) {
     state.SkipWithError("the shipped level could not be imported to list its files");
     return;
   }
-  Assimp::Importer importer;
-  unsigned triangles = 0;
-  for (auto _ : state) {
-    triangles = 0;
-    for (const std::string& path : files) {
-      const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
-      if (scene == nullptr) {
-        state.SkipWithError(importer.GetErrorString());
-        return;
-      }
-      for (unsigned m = 0; m < scene->mNumMeshes; ++m) triangles += scene->mMeshes[m]->mNumFaces;
-      importer.FreeScene();
-    }
-    benchmark::DoNotOptimize(triangles);
-  }
+  benchimport::readWithAssimp(state, files);
   state.counters["files"] = static_cast<double>(files.size());
-  state.counters["triangles"] = triangles;
 }
 BENCHMARK(BM_ImportShippedLevelAssimpRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
