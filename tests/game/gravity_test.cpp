@@ -83,6 +83,9 @@ TEST_F(Gravity, OnlyGravitySurfaceNormalsNearGravityButNotOnItAreTaken) {
         {"0.001 apart in one component", surface, NxVec3(0.0011f, 0, -1), true},
         {"40 degrees away", surface, tilted(40), true},
         {"45 degrees away", surface, tilted(45), true},
+        // The acceptance angle is about 45.57 degrees (arc cosine of 0.7).
+        {"45.5 degrees away: just inside", surface, tilted(45.5f), true},
+        {"46 degrees away: just past", surface, tilted(46), false},
         {"50 degrees away", surface, tilted(50), false},
         {"against gravity", surface, NxVec3(0, 0, 1), false},
         {"40 degrees away, three units long", surface, tilted(40, 3), true},
