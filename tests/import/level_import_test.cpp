@@ -159,6 +159,33 @@ TEST_F(LevelImport, DynamicPlacementWithoutResponseOrGravityStaysPut) {
   expectVec(tree.actor->getGlobalPosition(), 0, 0, 5);
 }
 
+// A static placement whose mass letter is not a capital lets an item fall
+// through it, while one with a mass letter holds its item; it has no body to
+// take a gravity flag, and none is asked of it, so no error line is printed.
+TEST_F(LevelImport, StaticPlacementWithoutMassLetterHasNoResponseAndPrintsNoError) {
+  importFixture("levels/static_placements.fbx");
+  const std::vector<GeActor*> actors = levelActors();
+  ASSERT_EQ(actors.size(), 4u);
+  GeActor& throughItem = *actors[0];
+  GeActor& heldItem = *actors[1];
+  GeActor& ghost = *actors[2];
+  GeActor& solid = *actors[3];
+  ASSERT_EQ(ghost.tag, "01");
+  ASSERT_EQ(solid.tag, "02");
+  EXPECT_FALSE(ghost.actor->isDynamic());
+  EXPECT_TRUE(ghost.actor->readActorFlag(NX_AF_DISABLE_RESPONSE));
+  EXPECT_FALSE(solid.actor->readActorFlag(NX_AF_DISABLE_RESPONSE));
+  EXPECT_EQ(printed.find("PhysX"), std::string::npos) << printed;
+  EXPECT_TRUE(printedInOrder({"Mesh found: Crate\n", kRule})) << printed;
+
+  throughItem.actor->wakeUp();
+  heldItem.actor->wakeUp();
+  step(100);
+  // The crates' tops are at z = 8; the items' half height is 0.5.
+  EXPECT_NEAR(heldItem.actor->getGlobalPosition().z, 8.5f, 0.05f) << "held by the crate with a mass letter";
+  EXPECT_LT(throughItem.actor->getGlobalPosition().z, 0.0f) << "fell through the crate without one";
+}
+
 TEST_F(LevelImport, MassLetters) {
   EXPECT_EQ(placementMass('A'), 0.038461536f);
   EXPECT_EQ(placementMass('B'), 3.8846154f);
