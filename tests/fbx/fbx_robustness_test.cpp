@@ -41,6 +41,11 @@ std::vector<uint8_t> binaryHeader(uint32_t version) {
   return b;
 }
 
+std::vector<uint8_t> firstBytes(std::vector<uint8_t> bytes, size_t count) {
+  bytes.resize(count);
+  return bytes;
+}
+
 const char* kAsciiHead = "; FBX 7.4.0 project file\nFBXHeaderExtension: {\n FBXVersion: 7400\n}\n";
 
 TEST(FbxVersions, UnsupportedVersionsGiveTheirErrorNumberAndVersion) {
@@ -55,6 +60,9 @@ TEST(FbxVersions, UnsupportedVersionsGiveTheirErrorNumberAndVersion) {
       {binaryHeader(8000), KFbxImporter::eFILE_VERSION_NOT_SUPPORTED_YET, 8000},
       {binaryHeader(7100), KFbxImporter::eNO_ERROR, 7100},
       {binaryHeader(7700), KFbxImporter::eNO_ERROR, 7700},
+      {binaryHeader(0), KFbxImporter::eFILE_VERSION_NOT_SUPPORTED_ANYMORE, 0},
+      // Cut off before the version's last byte: damaged, not old.
+      {firstBytes(binaryHeader(7400), 26), KFbxImporter::eFILE_CORRUPTED, 0},
       {bytesOf("; FBX 6.1.0 project file\nFBXHeaderExtension: {\n FBXVersion: 6100\n}\n"),
        KFbxImporter::eFILE_VERSION_NOT_SUPPORTED_ANYMORE, 6100},
       {bytesOf("; FBX 6.1.0 project file\n{{{ not parsed"), KFbxImporter::eFILE_VERSION_NOT_SUPPORTED_ANYMORE, 6100},

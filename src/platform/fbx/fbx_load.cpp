@@ -61,8 +61,12 @@ LoadResult loadFromBytes(std::vector<uint8_t> bytes, KFbxScene& scene) {
   try {
     std::string error;
     if (doc.binary) {
-      if (!versionSupported()) return result;
+      // A header too short to hold a version reads as version 0: that file
+      // is damaged, not old, and the parser says so. A whole header is
+      // judged by its version before the records are parsed.
+      if (doc.version != 0 && !versionSupported()) return result;
       if (!parseBinary(doc, error)) return fail(KFbxImporter::eFILE_CORRUPTED, error);
+      if (!versionSupported()) return result;
     } else {
       // A version in the leading comment is checked before parsing, so that
       // an old file reports its version rather than a parse error.
