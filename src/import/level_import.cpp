@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kLevelRule = "======================\n";
 
+// A constraint has no line of its own: FBX 7 files keep constraints as
+// objects beside the nodes, never as a node's attribute, so the reader makes
+// no constraint attribute.
 const char* typeText(KFbxNodeAttribute::EAttributeType type) {
     switch (type) {
         case KFbxNodeAttribute::eUNIDENTIFIED: return "Type: eUNIDENTIFIED";
@@ -30,7 +33,6 @@ const char* typeText(KFbxNodeAttribute::EAttributeType type) {
         case KFbxNodeAttribute::eLIGHT: return "Type: eLIGHT";
         case KFbxNodeAttribute::eOPTICAL_REFERENCE: return "Type: eOPTICAL_REFERENCE";
         case KFbxNodeAttribute::eOPTICAL_MARKER: return "Type: eOPTICAL_MARKER";
-        case KFbxNodeAttribute::eCONSTRAINT: return "Type: eCONSTRAINT";
         case KFbxNodeAttribute::eBOUNDARY: return "Type: eBOUNDARY";
         default: return "Type: unknown";
     }
