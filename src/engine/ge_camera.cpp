@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -20,7 +21,15 @@ constexpr float kMinPitch = -1.2566371f;   // -72 degrees: the eye below the tar
 constexpr float kMaxPitch = 0.9424778f;    // 54 degrees: looking down on the target
 constexpr int kWheelLimit = 50;            // clicks either way
 constexpr double kZoomPerClick = 0.06;
-constexpr float kMinDistance = 2.0f;
+constexpr float kMinDistance = 2.0f;        // the zoom never brings the eye nearer than this
+// Near enough that a tire the eye has been pulled up to stays whole; the
+// corners of the near face then lie within 0.053 of the eye.
+constexpr double kNearPlane = 0.1;
+// The eye stays this far in front of the first surface on its ray, and at
+// least kSurfaceClearance off that surface's plane, so that the near face
+// never reaches through it, even when the ray meets it at a slant.
+constexpr float kSurfaceMargin = 0.2f;
+constexpr float kSurfaceClearance = 0.1f;
 constexpr NxActorGroup kFrustumActorGroup = 4;
 constexpr NxCollisionGroup kFrustumShapeGroup = 2;
 constexpr NxU32 kLevelCollisionShapes = 1;   // shape group 0: the level's collision shapes
@@ -64,6 +73,8 @@ GeCamera::GeCamera(float fovY, float aspect, float followDistance, float farPlan
       farPlane(farPlaneDistance),
       pitch(0.3f),
       yaw(0.0f),
+      posedPitch(pitch),
+      posedYaw(yaw),
       yawInterpolator(nullptr),
       zoomInterpolator(nullptr),
       orientationInterpolator(nullptr),
@@ -87,7 +98,7 @@ GeCamera::GeCamera(float fovY, float aspect, float followDistance, float farPlan
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(fovY, aspect, 1.0, farPlane + 1.0);
+    gluPerspective(fovY, aspect, kNearPlane, farPlane + 1.0);
     glMatrixMode(GL_MODELVIEW);
 
     // Without a frustum there is no culling and no lights in view, but the
@@ -162,8 +173,8 @@ NxConvexShapeDesc* GeCamera::buildFrustumShape() {
 void GeCamera::enter() {
     glLoadIdentity();
     gluLookAt(0, -distance, 0, 0, 0, 0, 0, 0, 1);
-    glRotatef(degrees(pitch), 1, 0, 0);
-    glRotatef(degrees(yaw), 0, 0, -1);
+    glRotatef(degrees(posedPitch), 1, 0, 0);
+    glRotatef(degrees(posedYaw), 0, 0, -1);
     glMultMatrixf(orientationMatrix);
     glTranslatef(translation.x, translation.y, translation.z);
 }
@@ -184,8 +195,12 @@ void GeCamera::updateSelf() {
     yawInterpolator->step();
     zoomInterpolator->step();
 
-    const NxQuat yawTurn(0, 0, -std::sin(yaw / 2), std::cos(yaw / 2));
-    const NxQuat pitchTurn(std::sin(pitch / 2), 0, 0, std::cos(pitch / 2));
+    // The view is drawn with these angles until the next step, whatever the
+    // mouse does meanwhile: the distance below was found for them.
+    posedPitch = pitch;
+    posedYaw = yaw;
+    const NxQuat yawTurn(0, 0, -std::sin(posedYaw / 2), std::cos(posedYaw / 2));
+    const NxQuat pitchTurn(std::sin(posedPitch / 2), 0, 0, std::cos(posedPitch / 2));
     const NxQuat view = pitchTurn * yawTurn * orientation;
     const NxQuat viewToWorld(-view.x, -view.y, -view.z, view.w);
 
@@ -211,16 +226,24 @@ void GeCamera::updateSelf() {
     direction.normalize();
 
     distance = baseDistance - zoomOffset;
+    if (!(distance > kMinDistance)) distance = kMinDistance;
 
-    // Level geometry between the target and the eye pulls the eye in.
+    // Level geometry between the target and the eye pulls the eye in, to
+    // just in front of the first surface, even nearer than the minimum: an
+    // eye on or behind a wall or the floor shows the void beyond it.
     NxRaycastHit hit;
     const NxShape* blocker = physXWrapper.scene->raycastClosestShape(
         NxRay(target, direction), NX_STATIC_SHAPES, hit, kLevelCollisionShapes, NX_MAX_F32, 0xffffffff,
         nullptr, nullptr);
-    if (blocker != nullptr && (hit.flags & NX_RAYCAST_DISTANCE) && hit.distance < distance) {
-        distance = hit.distance;
+    if (blocker != nullptr && (hit.flags & NX_RAYCAST_DISTANCE)) {
+        float back = kSurfaceMargin;
+        // A slanting ray needs more of its length to keep the eye off the plane.
+        const float facing = (hit.flags & NX_RAYCAST_NORMAL) ? -hit.worldNormal.dot(direction) : 0.0f;
+        if (facing > 0.0f) back = std::max(back, kSurfaceClearance / facing);
+        // A surface that near the target takes the eye halfway to it.
+        const float clear = std::max(hit.distance - back, hit.distance * 0.5f);
+        if (clear < distance) distance = clear;
     }
-    if (!(distance > kMinDistance)) distance = kMinDistance;
 
     if (frustumShape != nullptr) frustumShape->setLocalPosition(NxVec3(0, -distance, 0));
 

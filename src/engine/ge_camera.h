@@ -2,9 +2,12 @@
 // The follow camera: a branch whose children are drawn as seen from behind
 // the player's vehicle. `enter` loads the view transform; `updateSelf` runs
 // once per physics step and moves the eye after the target, smoothing yaw,
-// zoom (mouse wheel) and gravity turns over 16 steps, and shortening the
-// distance wherever static level geometry stands between target and eye
-// (never below 2.0 units).
+// zoom (mouse wheel) and gravity turns over 16 steps. The zoom keeps the eye
+// at least 2.0 units from the target; static level geometry between target
+// and eye pulls it in to 0.2 in front of the first surface, nearer than that
+// if need be, so that the eye never lies on or behind a wall or the floor.
+// Mouse turns change pitch and yaw at once, but the view is drawn with the
+// angles of the last update, for which the distance was found.
 //
 // The camera also owns a physics actor shaped like its view frustum (actor
 // group 4, userData = the camera): the vehicle puts it on its own position
@@ -22,7 +25,7 @@
 
 class GeCamera : public GeBranch {
 public:
-    // fovY in degrees; the near plane is 1.0 and the far plane farPlane + 1.0.
+    // fovY in degrees; the near plane is 0.1 and the far plane farPlane + 1.0.
     GeCamera(float fovY, float aspect, float followDistance, float farPlane);
     // Frees the child list and the smoothers; the frustum actor stays in the
     // scene and goes with it.
@@ -35,8 +38,9 @@ public:
     // One physics step: wheel zoom, smoothers, frustum actor, collision ray, eye.
     void updateSelf() override;
 
-    // Mouse motion, in radians: turns `mouseCamera` at once (yaw wraps within
-    // (-2π, 2π), pitch stays within [-72°, 54°]) and stops any steering swing.
+    // Mouse motion, in radians: turns `mouseCamera`'s pitch and yaw at once
+    // (yaw wraps within (-2π, 2π), pitch stays within [-72°, 54°]) and stops
+    // any steering swing; the view shows the turn from the next update on.
     static void rotate(float dx, float dy);
     // Swings the yaw of `camera` to the steering angle over 16 steps, the
     // short way round.
@@ -53,6 +57,8 @@ public:
     NxQuat orientation;       // smoothed extra turn of the whole view (gravity changes)
     float pitch;              // radians about the camera's X axis; positive raises the eye
     float yaw;                // radians about the vertical; positive carries the eye counter-clockwise
+    float posedPitch;         // the pitch and yaw of the last update: the ones the view is drawn with
+    float posedYaw;
     Interpolator* yawInterpolator;               // owned
     Interpolator* zoomInterpolator;              // owned
     SlerpInterpolator* orientationInterpolator;  // owned

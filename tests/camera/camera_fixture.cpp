@@ -53,3 +53,14 @@ NxVec3 CameraTest::eyeDirection(const GeCamera& c) {
     return NxVec3(static_cast<float>(std::cos(p) * std::sin(y)),
                   static_cast<float>(-std::cos(p) * std::cos(y)), static_cast<float>(std::sin(p)));
 }
+
+NxVec3 CameraTest::drawnEye(GeCamera& c) {
+    c.enter();
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    // The eye goes to the origin: it is -R^T t, with R the matrix's rotation
+    // (column j in m[4j..4j+2]) and t its translation.
+    const NxVec3 t(m[12], m[13], m[14]);
+    return NxVec3(-(m[0] * t.x + m[1] * t.y + m[2] * t.z), -(m[4] * t.x + m[5] * t.y + m[6] * t.z),
+                  -(m[8] * t.x + m[9] * t.y + m[10] * t.z));
+}

@@ -24,6 +24,8 @@ protected:
     NxActor* staticBox(const NxVec3& centre, const NxVec3& half, NxCollisionGroup shapeGroup = 0);
     // The unit direction from the target to the eye, as the camera's pose says.
     static NxVec3 eyeDirection(const GeCamera& cam);
+    // Where the view that enter loads puts the eye, in world coordinates.
+    static NxVec3 drawnEye(GeCamera& cam);
 
     GeCamera* cam = nullptr;
 };

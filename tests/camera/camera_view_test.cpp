@@ -47,14 +47,16 @@ TEST_F(CameraView, ConstructorSetsTheStartingPose) {
     EXPECT_EQ(cam->yawInterpolator->steps->index, 1) << "the constructor's own update took one step";
 }
 
-TEST_F(CameraView, ProjectionIsSetOnceWithNearOneAndFarPlanePlusOne) {
+// The near plane lies close to the eye, so that a tire the eye has been
+// pulled up to against a wall is drawn whole.
+TEST_F(CameraView, ProjectionIsSetOnceWithNearAPointOneAndFarPlanePlusOne) {
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
     float projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     const double f = 1.0 / std::tan(17.5 * 3.14159265358979 / 180.0);
-    const double nearPlane = 1.0, farPlane = 601.0;
+    const double nearPlane = 0.1, farPlane = 601.0;
     const double expected[16] = {f / ASPECT, 0, 0, 0,
                                  0, f, 0, 0,
                                  0, 0, (farPlane + nearPlane) / (nearPlane - farPlane), -1,
