@@ -47,8 +47,15 @@ void fitToAspect(int reportedWidth, int reportedHeight, float aspect, int* width
 
 void onWindowResize(int reportedWidth, int reportedHeight) {
     Settings* record = windowSettings;
+    // Sizes asked for back to back arrive as a queue of reports, each older
+    // than the window's size by the time it is handled. Bending an old report
+    // and setting it would undo the newer size, whose own report would then
+    // undo ours, for good, inside the event poll. So the size the window has
+    // now is the one bent and kept; the report stands in only without a window.
+    int currentWidth = reportedWidth, currentHeight = reportedHeight;
+    if (glfw2::windowOpen()) glfw2::getWindowSize(&currentWidth, &currentHeight);
     int width = 0, height = 0;
-    fitToAspect(reportedWidth, reportedHeight, record->aspect, &width, &height);
+    fitToAspect(currentWidth, currentHeight, record->aspect, &width, &height);
     record->width = static_cast<uint32_t>(width);
     record->height = static_cast<uint32_t>(height);
     record->halfWidth = width / 2;
@@ -57,7 +64,5 @@ void onWindowResize(int reportedWidth, int reportedHeight) {
 
     // The window system reports the corrected size through this same callback,
     // which then finds nothing left to change.
-    int currentWidth = 0, currentHeight = 0;
-    glfw2::getWindowSize(&currentWidth, &currentHeight);
     if (currentWidth != width || currentHeight != height) glfw2::setWindowSize(width, height);
 }

@@ -27,9 +27,10 @@ extern Window* window;
 // other way to reach it.
 extern Settings* windowSettings;
 
-// The size callback: bends the reported size back to the configured aspect
-// ratio, stores it with its half in the settings, sets the viewport, and asks
-// for the bent size when the window has another.
+// The size callback: bends the window's current size (the reported one when
+// no window is open; a queued report may be older) back to the configured
+// aspect ratio, stores it with its half in the settings, sets the viewport,
+// and asks for the bent size when the window has another.
 void onWindowResize(int width, int height);
 
 // The size onWindowResize stores for a reported size at the given aspect.

@@ -19,18 +19,6 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work"' EXIT
 
-# Polls until the window is WxH; prints the last size seen.
-wait_for_size() {
-    local want=$1 size="" WIDTH HEIGHT
-    for _ in $(seq 50); do
-        eval "$(xdotool getwindowgeometry --shell "$E2E_WINDOW")"
-        size="${WIDTH}x${HEIGHT}"
-        [ "$size" = "$want" ] && break
-        sleep 0.1
-    done
-    echo "$size"
-}
-
 # Starts the game in DIR and waits until it runs; false, after saying why,
 # when it shows no window or its clock never moves.
 run_in() {
@@ -53,17 +41,32 @@ quit() {
 e2e_start_display || exit 1
 
 # 1. No "config.ini": the default file, a 1024x768 window titled "Kuvo 1.0",
-#    a resize bent back to the aspect ratio, and Esc.
+#    a resize bent back to the aspect ratio, sizes asked for back to back
+#    (the window settles on the last, and the game still draws and answers a
+#    function key), and Esc.
 mkdir -p "$work/defaults/models" && cd "$work/defaults"
 cp "$tire" models/
 if run_in "$work/defaults" "defaults"; then
     [ "$(xdotool getwindowname "$E2E_WINDOW")" = "Kuvo 1.0" ] || fail "title is '$(xdotool getwindowname "$E2E_WINDOW")'"
-    size=$(wait_for_size 1024x768)
+    size=$(e2e_wait_size 1024x768)
     [ "$size" = 1024x768 ] || fail "default window is $size"
     cmp -s config.ini "$expected_config" || fail "config.ini differs from the defaults"
     xdotool windowsize "$E2E_WINDOW" 1600 900
-    size=$(wait_for_size 1200x900)
+    size=$(e2e_wait_size 1200x900)
     [ "$size" = 1200x900 ] || fail "1600x900 was set back to $size, not 1200x900"
+    e2e_resize 800x600 400x300
+    size=$(e2e_wait_size 400x300)
+    [ "$size" = 400x300 ] || fail "800x600 then 400x300 at once left the window at $size"
+    e2e_resize 1280x768 800x600 1000x700
+    size=$(e2e_wait_size 933x700)
+    [ "$size" = 933x700 ] || fail "1280x768, 800x600 then 1000x700 at once left the window at $size, not 933x700"
+    # F2's message at the lower left of the 933x700 window.
+    if e2e_wait_steady before.png 600x50+0+650 1.2 15; then
+        e2e_key F2
+        e2e_wait_change after.png before.png 600x50+0+650 5 || fail "after the resizes F2 shows no message"
+    else
+        fail "after the resizes the message line never holds still"
+    fi
     quit "defaults"
     # Without a level file: the importer's failure lines, an empty level.
     grep -qxF 'Error returned: Unable to open file "levels/level1.FBX"' stdout.txt ||
@@ -89,7 +92,7 @@ mkdir -p "$work/square/models" && cd "$work/square"
 cp "$tire" models/
 printf 'width=800\nheight=800\n' >config.ini
 if run_in "$work/square" "a square window"; then
-    size=$(wait_for_size 800x800)
+    size=$(e2e_wait_size 800x800)
     [ "$size" = 800x800 ] || fail "configured 800x800 window is $size"
     [ "$(cat config.ini)" = "$(printf 'width=800\nheight=800')" ] || fail "an existing config.ini was changed"
     quit "a square window"

@@ -12,6 +12,10 @@
 #   e2e_wait_running [SECONDS]     waits until the race clock moves: the main loop
 #                                  runs and answers keys
 #   e2e_key KEY...                 key presses sent to the window (xdotool names)
+#   e2e_resize WxH...              asks the window for each size in turn, back to
+#                                  back, so that the game finds them all queued
+#   e2e_wait_size WxH [SECONDS]    waits until the window is WxH (for at most 5
+#                                  seconds); prints the last size seen
 #   e2e_key_down KEY, e2e_key_up KEY
 #                                  a key held down and let go again
 #   e2e_capture FILE.png           the window's picture (xwd, ImageMagick)
@@ -134,6 +138,28 @@ e2e_wait_running() {
 }
 
 e2e_key() { xdotool key --window "$E2E_WINDOW" "$@" 2>/dev/null; }
+
+# One xdotool chain, without --sync: the sizes reach the window system within
+# a moment of each other, each with its own report queued for the game, which
+# reads them all in one event poll. (Separate xdotool calls are often far
+# enough apart for the game to handle each report alone.)
+e2e_resize() {
+    local size chain=()
+    for size in "$@"; do
+        chain+=(windowsize "$E2E_WINDOW" "${size%x*}" "${size#*x}")
+    done
+    xdotool "${chain[@]}" 2>/dev/null
+}
+
+e2e_wait_size() {
+    local want=$1 seconds=${2:-5} size=""
+    for _ in $(seq $((seconds * 10))); do
+        size=$(xdotool getwindowgeometry "$E2E_WINDOW" 2>/dev/null | sed -nE 's/^ *Geometry: ([0-9]+x[0-9]+).*/\1/p')
+        [ "$size" = "$want" ] && break
+        sleep 0.1
+    done
+    echo "$size"
+}
 e2e_key_down() { xdotool keydown --window "$E2E_WINDOW" "$1" 2>/dev/null; }
 e2e_key_up() { xdotool keyup --window "$E2E_WINDOW" "$1" 2>/dev/null; }
 
