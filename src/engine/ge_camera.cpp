@@ -23,7 +23,7 @@ constexpr int kWheelLimit = 50;            // clicks either way
 constexpr double kZoomPerClick = 0.06;
 constexpr float kMinDistance = 2.0f;        // the zoom never brings the eye nearer than this
 // Near enough that a tire the eye has been pulled up to stays whole; the
-// corners of the near face then lie within 0.053 of the eye.
+// near face then reaches no more than 0.053 to the side of the line of sight.
 constexpr double kNearPlane = 0.1;
 // The eye stays this far in front of the first surface on its ray, and at
 // least kSurfaceClearance off that surface's plane, so that the near face

@@ -4,8 +4,9 @@
 // once per physics step and moves the eye after the target, smoothing yaw,
 // zoom (mouse wheel) and gravity turns over 16 steps. The zoom keeps the eye
 // at least 2.0 units from the target; static level geometry between target
-// and eye pulls it in to 0.2 in front of the first surface, nearer than that
-// if need be, so that the eye never lies on or behind a wall or the floor.
+// and eye pulls it in, below that minimum if need be, to 0.2 in front of the
+// first surface (and 0.1 off its plane), so that neither the eye nor the near
+// face of the view lies on or behind a wall or the floor.
 // Mouse turns change pitch and yaw at once, but the view is drawn with the
 // angles of the last update, for which the distance was found.
 //
