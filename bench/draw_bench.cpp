@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings.h"
 #include "engine/material.h"
 #include "engine/mesh_geometry.h"
+#include "engine/settings.h"
 
 namespace {
 

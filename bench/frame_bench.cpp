@@ -24,11 +24,11 @@
 #include "app/app_objects.h"
 #include "app/gl_state.h"
 #include "app/main_loop.h"
-#include "app/settings.h"
 #include "engine/ge_actor.h"
 #include "engine/ge_camera.h"
 #include "engine/ge_node.h"
 #include "engine/light.h"
+#include "engine/settings.h"
 #include "physics/physx_wrapper.h"
 
 namespace {

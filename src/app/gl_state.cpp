@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 
 void setFixedGlState() {
     glShadeModel(GL_SMOOTH);

@@ -1,7 +1,8 @@
 #include "app/hud_texts.h"
 
 #include "app/game_clock.h"
-#include "app/settings.h"
+#include "engine/settings.h"
+#include "game/item_targets.h"
 
 GeHudText* fpsText = nullptr;
 GeHudText* clockText = nullptr;

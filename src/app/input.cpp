@@ -6,9 +6,9 @@
 
 #include "app/hud_texts.h"
 #include "app/main_loop.h"
-#include "app/settings.h"
 #include "engine/ge_camera.h"
 #include "engine/light.h"
+#include "engine/settings.h"
 #include "game/character.h"
 #include "physics/physx_debug_renderer.h"
 #include "platform/glfw/glfw2.h"

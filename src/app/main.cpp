@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/app_objects.h"
+#include "app/config_file.h"
 #include "app/game_clock.h"
 #include "app/gl_state.h"
 #include "app/hud_texts.h"
 #include "app/input.h"
 #include "app/main_loop.h"
-#include "app/settings.h"
 #include "app/window.h"
 #include "engine/ge_camera.h"
 #include "engine/ge_node.h"

@@ -10,11 +10,11 @@
 
 #include "app/app_objects.h"
 #include "app/main_loop.h"
-#include "app/settings.h"
 #include "engine/ge_camera.h"
 #include "engine/ge_node.h"
 #include "engine/ge_sorted_branch.h"
 #include "engine/light.h"
+#include "engine/settings.h"
 #include "physics/physx_debug_renderer.h"
 #include "platform/glfw/glfw2.h"
 

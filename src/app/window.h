@@ -3,7 +3,7 @@
 // window at the aspect ratio of the configured size and keeps `settings` up to
 // date with the window's size and centre.
 
-#include "app/settings.h"
+#include "engine/settings.h"
 
 class Window {
 public:

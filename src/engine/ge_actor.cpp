@@ -2,8 +2,8 @@
 
 #include <GL/glew.h>
 
-#include "app/settings.h"
 #include "engine/ge_sorted_branch.h"
+#include "engine/settings.h"
 #include "physics/physx_wrapper.h"
 
 GeActor::GeActor(MeshData* data, NxActor* physicsActor) : GeMesh(data), actor(physicsActor) {}

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 
 std::deque<uint32_t> shaderProgramStack;
 

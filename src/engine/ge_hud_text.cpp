@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/settings.h"     // the window size the positions are fractions of
 #include "engine/hud_font.h"
+#include "engine/settings.h"  // the window size the positions are fractions of
 
 GeHudText* messageText = nullptr;
 

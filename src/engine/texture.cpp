@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "platform/tga/targa.h"
 
 TextureCache textureCache;

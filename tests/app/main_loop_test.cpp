@@ -10,11 +10,11 @@
 
 #include "app/game_clock.h"
 #include "app/main_loop.h"
-#include "app/settings.h"
 #include "engine/ge_actor.h"
 #include "engine/ge_camera.h"
 #include "engine/ge_node.h"
 #include "engine/ge_sorted_branch.h"
+#include "engine/settings.h"
 #include "gl_test.h"
 #include "mesh_fixtures.h"
 #include "physics/physx_wrapper.h"

@@ -1,7 +1,7 @@
 // Every value key of "config.ini" at both ends of its range and one past
 // each end, one key per row; and the defaults a run without the file keeps.
 
-#include "app/settings.h"
+#include "app/config_file.h"
 
 #include <string>
 

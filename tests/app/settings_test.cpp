@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "app/config_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "engine/light.h"
+#include "engine/settings.h"
 #include "engine/texture.h"
 #include "engine_world.h"
 

@@ -1,8 +1,8 @@
 #include "engine_world.h"
 
-#include "app/settings.h"
 #include "engine/ge_sorted_branch.h"
 #include "engine/light.h"
+#include "engine/settings.h"
 #include "physics_test.h"
 
 void EngineWorld::SetUp() {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "gl_test.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "engine/texture.h"
 #include "engine_world.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "gl_test.h"
 #include "mesh_fixtures.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "engine/ge_node.h"
 #include "engine/ge_sorted_branch.h"
+#include "engine/settings.h"
 #include "engine_world.h"
 
 namespace {

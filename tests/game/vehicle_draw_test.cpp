@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "vehicle_world.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings.h"
 #include "engine/ge_camera.h"
+#include "engine/settings.h"
 #include "import/actor_creation.h"
 #include "import/fbx_sdk_objects.h"
 #include "physics/physx_wrapper.h"

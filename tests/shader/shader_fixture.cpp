@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 
 GLuint ShaderTest::framebuffer = 0;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "shader_fixture.h"
 
 namespace {

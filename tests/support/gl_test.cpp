@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "platform/glfw/glfw2.h"
 
 namespace testgl {

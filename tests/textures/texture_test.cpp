@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/gl_state.h"
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "engine/texture.h"
 #include "gl_test.h"
 #include "tga_writer.h"
