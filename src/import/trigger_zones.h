@@ -2,27 +2,16 @@
 // Trigger zones: static, undrawn physics actors (actor group 6, shape group 5)
 // whose enter and leave reports call a game callback registered by name. The
 // level walk makes them from 'T' mesh nodes and keeps them in triggerList;
-// PhysXWrapper finds a zone's record in its actor's userData and calls the
-// record's callback inside fetchResults, on the main thread.
+// PhysXWrapper finds a zone's record (physics/trigger_record.h) in its
+// actor's userData and calls the record's callback inside fetchResults, on
+// the main thread.
 
 #include <list>
 #include <map>
 #include <string>
 
+#include "physics/trigger_record.h"
 #include "platform/fbx/fbxsdk.h"
-#include "platform/physx/nx_physics.h"
-
-struct TriggerRecord;
-
-// other: the actor of the shape that entered or left the zone; status:
-// NX_TRIGGER_ON_ENTER or NX_TRIGGER_ON_LEAVE.
-using TriggerCallback = void (*)(NxActor* other, TriggerRecord* record, NxTriggerFlag status);
-
-struct TriggerRecord {
-    NxActor* actor = nullptr;           // not owned: goes with the physics scene; userData points here
-    TriggerCallback callback = nullptr; // copied from triggerCallbacks when the zone was made
-    std::string tag;                    // the last two characters of the node name
-};
 
 // Callbacks by key, compared byte by byte. The start-up registers
 // "itemTarget" before the level import; zones look their key up once.

@@ -4,7 +4,7 @@
 
 #include "engine/ge_actor.h"
 #include "engine/light.h"
-#include "import/trigger_zones.h"
+#include "physics/trigger_record.h"
 
 PhysXWrapper physXWrapper;
 
