@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "app/app_objects.h"
 #include "engine/ge_actor.h"
 #include "engine/light.h"
 #include "engine/texture.h"

@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_objects.h"
 #include "assimp_read.h"
+#include "engine/ge_node.h"
 #include "engine/light.h"
 #include "fbx_binary_writer.h"
 #include "import/fbx_sdk_objects.h"

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_objects.h"
 #include "assimp_read.h"
+#include "engine/ge_node.h"
 #include "engine/light.h"
 #include "engine/texture.h"
 #include "game/item_targets.h"

@@ -28,11 +28,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_objects.h"
 #include "engine/ge_actor.h"
 #include "engine/ge_node.h"
 #include "engine/light.h"
-#include "game/character.h"
 #include "import/actor_creation.h"
 #include "import/level_import.h"
 #include "import/trigger_zones.h"
@@ -89,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::current_path(scratch);
 
     invalidActorDescExit = keepGoing;
-    character = nullptr;
+    startMarkerTarget = nullptr;
     return 0;
 }
 

@@ -79,6 +79,7 @@ bool startUp() {
     GeActor* tire = modelCache->getActor("tire", false);
     if (!canBecomeVehicle(tire, "tire")) return false;
     character = new Character(*tire);
+    startMarkerTarget = character;
     world.push_back(character);
 
     // A level that cannot be read leaves an empty branch after its message.

@@ -10,6 +10,7 @@
 #include "platform/glfw/glfw2.h"
 
 KeyPoll pollKey = glfw2::getKey;
+Character* character = nullptr;
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/game_clock.h"
 #include "engine/ge_actor.h"
+#include "game/race_clock.h"
 
 uint8_t itemFree[ITEM_TARGET_COUNT];
 int32_t itemsCollected = 0;
+char itemsString[ITEMS_STRING_SIZE];
 
 namespace {
 

@@ -4,18 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "app/app_objects.h"     // modelCache
 #include "engine/ge_actor.h"
 #include "engine/light.h"        // lightList
-#include "game/character.h"      // character: the start marker moves its actor
 #include "import/actor_creation.h"
 #include "import/fbx_sdk_objects.h"
 #include "import/light_import.h"
 #include "import/material_conversion.h"
+#include "import/model_cache.h"  // modelCache
 #include "import/placements.h"
 #include "import/prepared_meshes.h"
 #include "import/transforms.h"
 #include "import/trigger_zones.h"
+
+GeActor* startMarkerTarget = nullptr;
 
 namespace {
 
@@ -93,7 +94,8 @@ void readMarker(KFbxNode* node, const std::string& name, std::vector<Placement>&
         placement.name = name.substr(2);
         queue.push_back(placement);
     } else if (name.size() > 1 && name[1] == 'S') {
-        if (character != nullptr && character->actor != nullptr) character->actor->setGlobalPosition(poseOf(global).t);
+        if (startMarkerTarget != nullptr && startMarkerTarget->actor != nullptr)
+            startMarkerTarget->actor->setGlobalPosition(poseOf(global).t);
     }
 }
 

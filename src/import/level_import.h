@@ -6,15 +6,22 @@
 // objects, the model cache and the vehicle exist and "itemTarget" is
 // registered, before the first physics step.
 
+class GeActor;
 class GeBranch;
 
 constexpr const char* LEVEL_PATH = "levels/level1.FBX";
 
+// The object whose physics actor a start marker moves: the vehicle. The
+// start-up points it at `character` once it has built the vehicle, whose
+// class belongs to the game above the import; while it is null a start
+// marker moves nothing.
+extern GeActor* startMarkerTarget;
+
 // Reads the direct children of the file's root once, in order; a node's
 // attribute kind and name decide what it becomes:
 //   name 'M...'   a marker, never geometry: 'ML' queues a model placement
-//                 (see placements.h), 'MS' moves `character`'s actor (when
-//                 there is one) to the node's global position
+//                 (see placements.h), 'MS' moves startMarkerTarget's actor
+//                 (when there is one) to the node's global position
 //   mesh 'T...'   a trigger zone (trigger_zones.h), appended to triggerList
 //   mesh, other   an actor (actor_creation.h): 'I' dynamic, any other
 //                 letter static; tagged with the name's last two characters

@@ -8,6 +8,8 @@
 #include "import/fbx_sdk_objects.h"
 #include "physics/physx_wrapper.h"
 
+ModelCache* modelCache = nullptr;
+
 namespace {
 
 using Model = std::pair<NxActorDesc*, GeActor*>;

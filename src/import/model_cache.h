@@ -48,3 +48,8 @@ public:
 // The first top-level mesh of the file as createActorFromMesh makes it, in the
 // node's global transform; two nulls when the file holds no mesh.
 std::pair<NxActorDesc*, GeActor*> importModelFile(const char* path, bool isStatic);
+
+// The game's cache of model files under "models/": made by the start-up
+// before the vehicle and the level, which take their models from it, and
+// deleted by the shutdown. Null before and after.
+extern ModelCache* modelCache;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "game/item_targets.h"
+
 namespace {
 
 // A counter the test sets by hand, at one million ticks per second.

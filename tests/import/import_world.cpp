@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/app_objects.h"
 #include "engine/light.h"
 #include "engine/texture.h"
-#include "game/character.h"
 #include "import/actor_creation.h"
 #include "import/fbx_sdk_objects.h"
 #include "import/level_import.h"
@@ -47,7 +45,7 @@ void ImportWorld::SetUp() {
   ASSERT_TRUE(started);
   ASSERT_TRUE(createFbxSdk());
   modelCache = new ModelCache("models/");
-  character = nullptr;
+  startMarkerTarget = nullptr;
   nextLightId = GL_LIGHT0;
   triggerCallbacks.clear();
   triggerCalls.clear();

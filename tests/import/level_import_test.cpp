@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_objects.h"
 #include "engine/light.h"
 #include "import/level_import.h"
 #include "import/model_cache.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_objects.h"
 #include "import/model_cache.h"
 #include "import_world.h"
 #include "physics/physx_wrapper.h"

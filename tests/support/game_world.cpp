@@ -105,6 +105,7 @@ void GameWorld::TearDown() {
     delete vehicle;
     vehicle = nullptr;
     character = nullptr;
+    startMarkerTarget = nullptr;
     if (modelCache != nullptr) {
         // Prototypes handed out as first instances belong to the scene and
         // so to the test; the cache frees the others with the descriptions.
@@ -158,6 +159,7 @@ Character* GameWorld::buildVehicle(const char* model) {
     if (!usable) return nullptr;
     vehicle = new Character(*prototype);
     character = vehicle;
+    startMarkerTarget = vehicle;
     world.push_back(vehicle);
     return vehicle;
 }
