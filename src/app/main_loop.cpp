@@ -22,14 +22,16 @@ void stepWorld() {
     physXWrapper.scene->flushStream();
 }
 
-void runMainLoop() {
-    while (running) {
-        renderFrame();
-        fps = updateFps();
-        writeFpsText(fps);
-        if (stepDue()) {
-            stepWorld();
-            lastStepTime = readCounter();
-        }
+void mainLoopPass() {
+    renderFrame();
+    fps = updateFps();
+    writeFpsText(fps);
+    if (stepDue()) {
+        stepWorld();
+        lastStepTime = readCounter();
     }
+}
+
+void runMainLoop() {
+    while (running) mainLoopPass();
 }

@@ -13,5 +13,9 @@ void renderFrame();
 // One physics step and the per-step update of the scene.
 void stepWorld();
 
+// One pass: a frame, the frame-rate text, and a physics step when one is due
+// (after which the step interval starts again at the counter's reading).
+void mainLoopPass();
+
 // Runs passes until `running` is cleared.
 void runMainLoop();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/ge_actor.h"
+#include "game/character.h"
 
 bool canBecomeVehicle(const GeActor* prototype, const char* modelName) {
     if (prototype == nullptr || prototype->actor == nullptr) {
@@ -19,4 +20,15 @@ bool canBecomeVehicle(const GeActor* prototype, const char* modelName) {
         return false;
     }
     return true;
+}
+
+Character* makeVehicle(GeActor* prototype, const char* modelName) {
+    if (!canBecomeVehicle(prototype, modelName)) return nullptr;
+    auto* vehicle = new Character(*prototype);
+    if (vehicle->wheel == nullptr) {
+        printf("Error: model \"%s\" cannot be the vehicle: its wheel shape could not be made\n", modelName);
+        delete vehicle;
+        return nullptr;
+    }
+    return vehicle;
 }
