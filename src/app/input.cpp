@@ -166,3 +166,7 @@ void onMouseMove(int x, int y) {
     }
     mouseArmed = true;
 }
+
+void onWindowClose() {
+    running = false;
+}

@@ -2,7 +2,7 @@
 // takes the game down again in a fixed order (app/startup.h). Every start-up
 // failure prints its message and leaves through the common shutdown tail,
 // which releases only what exists; such a run ends with exit code 1, a quit by
-// Esc with 0.
+// Esc or by the window's close button with 0.
 
 #include "app/main_loop.h"
 #include "app/startup.h"

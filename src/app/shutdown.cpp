@@ -19,6 +19,7 @@ void shutDown() {
     glfw2::setKeyCallback(nullptr);
     glfw2::setMousePosCallback(nullptr);
     glfw2::setMouseButtonCallback(nullptr);
+    glfw2::setWindowCloseCallback(nullptr);
     releaseTextures();
     deleteHudTexts();
     // Its frustum actor goes back to the scene, which still exists.

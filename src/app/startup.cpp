@@ -87,6 +87,9 @@ bool startUp() {
     glfw2::disable(glfw2::MOUSE_CURSOR);
     glfw2::setMousePosCallback(onMouseMove);
     glfw2::setMouseButtonCallback(onMouseButton);
+    // Closing the window ends the game as Esc does, so the shutdown still
+    // runs while the window exists.
+    glfw2::setWindowCloseCallback(onWindowClose);
 
     character->actor->wakeUp(NX_SLEEP_INTERVAL);
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the real game binary in empty working directories, each run on an X
 # display of its own: the default settings file, the window's title, size and
-# aspect rule, Esc, and the start-up failures without a display and without
-# the tire model. Esc is pressed only once the race clock moves, so that a
-# slow start (the sanitizer build) never loses it.
+# aspect rule, Esc, the window's close button, and the start-up failures
+# without a display and without the tire model. Esc is pressed only once the
+# race clock moves, so that a slow start (the sanitizer build) never loses it.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 KUVO=$(realpath "$1")
+E2E_CLOSE_REQUEST=$(realpath "$2")
 data="$here/data"
 expected_config="$data/default_config.ini"
 # The vehicle is built from the shipped "tire" model; without it the game stops.
@@ -87,7 +88,9 @@ if run_in "$work/level" "a Blender level"; then
     grep -qxF 'Mesh found: Crate' stdout.txt || fail "the placed model was not read"
 fi
 
-# 2. A square configured size keeps a square window.
+# 2. A square configured size keeps a square window. The window's close
+#    button, as a window manager reports it, ends the game as Esc does: the
+#    shutdown runs while the window exists, and the exit code is 0.
 mkdir -p "$work/square/models" && cd "$work/square"
 cp "$tire" models/
 printf 'width=800\nheight=800\n' >config.ini
@@ -95,7 +98,9 @@ if run_in "$work/square" "a square window"; then
     size=$(e2e_wait_size 800x800)
     [ "$size" = 800x800 ] || fail "configured 800x800 window is $size"
     [ "$(cat config.ini)" = "$(printf 'width=800\nheight=800')" ] || fail "an existing config.ini was changed"
-    quit "a square window"
+    e2e_close || fail "the close request could not be sent"
+    e2e_wait_exit 30
+    [ "$E2E_EXIT" = 0 ] || fail "the close button ended the game with exit code $E2E_EXIT"
 fi
 
 # 3. No display: the window message, then the GLEW error line, exit code 1.

@@ -1,7 +1,8 @@
 # Drives the real game binary from outside, for the end-to-end tests and
-# scripts/screenshots. Source it, set KUVO (the game binary) and, for
-# e2e_install, KUVO_DATA (the folder the game runs from: shader/, levels/,
-# models/, textures/), then:
+# scripts/screenshots. Source it, set KUVO (the game binary), for
+# e2e_install KUVO_DATA (the folder the game runs from: shader/, levels/,
+# models/, textures/) and for e2e_close E2E_CLOSE_REQUEST (the build's
+# e2e_close_request program), then:
 #
 #   e2e_start_display [WxHxDEPTH]  a private Xvfb of its own (1280x1024x24),
 #                                  exported as DISPLAY
@@ -28,6 +29,9 @@
 #   e2e_wait_change FILE.png REFERENCE.png WxH+X+Y [SECONDS]
 #                                  captures FILE.png until the region differs from
 #                                  REFERENCE.png's (for at most 5 seconds)
+#   e2e_close                      the close request a window manager sends
+#                                  when its close button is pressed
+#                                  (WM_DELETE_WINDOW), not a destroyed window
 #   e2e_quit [SECONDS]             Esc, then e2e_wait_exit, then Esc let go
 #   e2e_wait_exit [SECONDS]        E2E_EXIT: the exit code, or "hang" (then killed)
 #   e2e_sanitizer_report DIR       prints the sanitizer lines of DIR/stderr.txt
@@ -162,6 +166,8 @@ e2e_wait_size() {
 }
 e2e_key_down() { xdotool keydown --window "$E2E_WINDOW" "$1" 2>/dev/null; }
 e2e_key_up() { xdotool keyup --window "$E2E_WINDOW" "$1" 2>/dev/null; }
+
+e2e_close() { "$E2E_CLOSE_REQUEST" "$E2E_WINDOW"; }
 
 e2e_capture() { xwd -id "$E2E_WINDOW" -silent | convert xwd:- "$1"; }
 

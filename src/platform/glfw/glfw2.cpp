@@ -13,6 +13,7 @@ WindowSizeFun sizeCallback = nullptr;
 KeyFun keyCallback = nullptr;
 MouseButtonFun mouseButtonCallback = nullptr;
 MousePosFun mousePosCallback = nullptr;
+WindowCloseFun closeCallback = nullptr;
 double wheelOffset = 0.0;   // accumulated scroll steps, read as an int counter
 
 struct KeyPair {
@@ -60,6 +61,13 @@ void onGlfwCursor(GLFWwindow*, double x, double y) {
 
 void onGlfwScroll(GLFWwindow*, double /*xOffset*/, double yOffset) {
     wheelOffset += yOffset;
+}
+
+void onGlfwClose(GLFWwindow* window) {
+    // GLFW only raises a flag that nothing here reads; the window closes
+    // when the game closes it.
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    if (closeCallback) closeCallback();
 }
 
 }  // namespace
@@ -123,6 +131,7 @@ bool openWindow(int width, int height, int redBits, int greenBits, int blueBits,
     glfwSetMouseButtonCallback(currentWindow, onGlfwMouseButton);
     glfwSetCursorPosCallback(currentWindow, onGlfwCursor);
     glfwSetScrollCallback(currentWindow, onGlfwScroll);
+    glfwSetWindowCloseCallback(currentWindow, onGlfwClose);
     return true;
 }
 
@@ -134,6 +143,7 @@ void closeWindow() {
     keyCallback = nullptr;
     mouseButtonCallback = nullptr;
     mousePosCallback = nullptr;
+    closeCallback = nullptr;
     wheelOffset = 0.0;
 }
 
@@ -188,6 +198,10 @@ void setMouseButtonCallback(MouseButtonFun callback) {
 
 void setMousePosCallback(MousePosFun callback) {
     mousePosCallback = callback;
+}
+
+void setWindowCloseCallback(WindowCloseFun callback) {
+    closeCallback = callback;
 }
 
 int getKey(int key) {

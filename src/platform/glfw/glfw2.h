@@ -86,6 +86,10 @@ using WindowSizeFun = void (*)(int width, int height);
 using KeyFun = void (*)(int key, int action);
 using MouseButtonFun = void (*)(int button, int action);
 using MousePosFun = void (*)(int x, int y);
+// A request from the window system to close the window (its close button, or
+// a window manager's WM_DELETE_WINDOW). The window stays open: the callback
+// decides what happens, and closeWindow closes it.
+using WindowCloseFun = void (*)();
 
 // Returns false when no window system can be reached (no display).
 bool init();
@@ -114,6 +118,7 @@ void setWindowSizeCallback(WindowSizeFun callback);
 void setKeyCallback(KeyFun callback);
 void setMouseButtonCallback(MouseButtonFun callback);
 void setMousePosCallback(MousePosFun callback);
+void setWindowCloseCallback(WindowCloseFun callback);
 
 // PRESS or RELEASE for a key code of the table above.
 int getKey(int key);
