@@ -67,7 +67,7 @@ bool startUp() {
     // The vehicle exists before the level, whose start marker moves it. It
     // takes the "tire" prototype's physics actor over; the prototype stays
     // with the model cache.
-    character = makeVehicle(modelCache->getActor("tire", false), "tire");
+    character = vehicleFromModel(modelCache->getActor("tire", false), "tire");
     if (character == nullptr) return false;
     startMarkerTarget = character;
     world.push_back(character);

@@ -22,7 +22,7 @@ bool canBecomeVehicle(const GeActor* prototype, const char* modelName) {
     return true;
 }
 
-Character* makeVehicle(GeActor* prototype, const char* modelName) {
+Character* vehicleFromModel(GeActor* prototype, const char* modelName) {
     if (!canBecomeVehicle(prototype, modelName)) return nullptr;
     auto* vehicle = new Character(*prototype);
     if (vehicle->wheel == nullptr) {

@@ -1,7 +1,7 @@
 #pragma once
 // The player's vehicle made from a model: the vehicle rolls on a wheel as wide
 // as the model's first shape, a sphere, and turns its second shape with the
-// wheel. The start-up makes it through makeVehicle, so that a model that
+// wheel. The start-up makes it through vehicleFromModel, so that a model that
 // cannot be the vehicle ends the start-up cleanly, with one line naming it,
 // instead of the game crashing in the vehicle's first update.
 
@@ -19,4 +19,4 @@ bool canBecomeVehicle(const GeActor* prototype, const char* modelName);
 // model when canBecomeVehicle refuses it, or when the physics scene would not
 // add the wheel shape (a static actor, say); the half-made vehicle is then
 // deleted again with the actor it took.
-Character* makeVehicle(GeActor* prototype, const char* modelName);
+Character* vehicleFromModel(GeActor* prototype, const char* modelName);

@@ -1,39 +1,35 @@
-// The goal played through the real import: a small level (a floor, a box
-// item, its target zone and the start marker behind the item) imported with
-// "itemTarget" registered as the start-up registers it, the vehicle built
-// from the shipped tire, W held through the vehicle's key polling and the
-// world stepped by the main loop's stepWorld. The tire pushes the item into
-// its zone and the items text counts it.
+// The goal played through the game's own start-up: a small level (a floor,
+// a box item, its target zone and the start marker behind the item) with the
+// shipped tire, W held through the vehicle's key polling and the world
+// stepped by the main loop's stepWorld. The tire pushes the item into its
+// zone and the items text counts it.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/game_clock.h"
 #include "engine/ge_actor.h"
 #include "game/character.h"
 #include "game/item_targets.h"
-#include "game_world.h"
+#include "game/race_clock.h"
 #include "import/level_import.h"
 #include "import/trigger_zones.h"
+#include "started_game.h"
 
 namespace {
 
-class PushedItem : public GameWorld {
+class PushedItem : public StartedGame {
 protected:
     void SetUp() override {
-        GameWorld::SetUp();
+        StartedGame::SetUp();
         if (HasFatalFailure()) return;
-        install(repositoryFile("data/models/tire.FBX"), "models/tire.FBX");
-        install(repositoryFile("data/textures/tire_tread.tga"), "textures/tire_tread.tga");
+        installTire();
         install(std::string(KUVO_TEST_DATA) + "/push_level.fbx", LEVEL_PATH);
-        triggerCallbacks["itemTarget"] = onItemTarget;
-        ASSERT_NE(buildVehicle(), nullptr);
-        importLevelFile(LEVEL_PATH);
+        startGame();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(levelActors().size(), 2u) << printed;
         ASSERT_EQ(levelActors()[1]->tag, "05");
         ASSERT_EQ(triggerList.size(), 1u) << "the zone found its callback";
-        startPlaying();
     }
     GeActor& item() const { return *levelActors()[1]; }
 };

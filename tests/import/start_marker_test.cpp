@@ -1,8 +1,9 @@
-// The vehicle's start marker through the real level import, with the vehicle
-// built from the shipped tire as the start-up builds it: an 'MS' node of any
-// kind puts the vehicle's actor at the node's global translation and leaves
-// its orientation alone, the later of two markers wins, and a marker that is
-// a light or a mesh makes no light and no actor.
+// The vehicle's start marker through the game's own start-up, with the
+// shipped tire: an 'MS' node of any kind puts the vehicle's actor at the
+// node's global translation (the vehicle exists before the level import;
+// imported first, the level would leave it at the origin) and leaves its
+// orientation alone, the later of two markers wins, and a marker that is a
+// light or a mesh makes no light and no actor.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,9 @@
 
 #include "engine/light.h"
 #include "game/character.h"
-#include "game_world.h"
 #include "import/level_import.h"
 #include "physics/physx_wrapper.h"
+#include "started_game.h"
 
 namespace {
 
@@ -27,39 +28,37 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture; }
 
-class StartMarker : public GameWorld, public ::testing::WithParamInterface<Case> {
+class StartMarker : public StartedGame, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
-    GameWorld::SetUp();
+    StartedGame::SetUp();
     if (HasFatalFailure()) return;
-    install(repositoryFile("data/models/tire.FBX"), "models/tire.FBX");
-    install(repositoryFile("data/textures/tire_tread.tga"), "textures/tire_tread.tga");
+    installTire();
     install(std::string(KUVO_TEST_DATA) + "/levels/" + GetParam().fixture, LEVEL_PATH);
-    ASSERT_NE(buildVehicle(), nullptr);
   }
 };
 
 TEST_P(StartMarker, PutsTheVehicleAtTheLastMarkersGlobalTranslation) {
   const Case& c = GetParam();
-  // A heading no marker has, so that a marker's rotation would show.
-  NxMat33 heading;
-  heading.rotZ(0.4f);
-  vehicle->actor->setGlobalOrientation(heading);
-  const NxU32 actorsBefore = physXWrapper.scene->getNbActors();
+  startGame();
+  if (HasFatalFailure()) return;
 
-  importLevelFile(LEVEL_PATH);
-
+  // Read from the last completed state, while the first step simulates.
   const NxVec3 at = vehicle->actor->getGlobalPosition();
   EXPECT_NEAR(at.x, c.start.x, 1e-5f);
   EXPECT_NEAR(at.y, c.start.y, 1e-5f);
   EXPECT_NEAR(at.z, c.start.z, 1e-5f);
+  // The vehicle is built upright, and every marker is turned: a marker's
+  // rotation would show.
   const NxMat33 orientation = vehicle->actor->getGlobalOrientation();
+  const NxMat33 upright;
   for (int r = 0; r < 3; ++r)
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(orientation.M[r][k], heading.M[r][k]) << "row " << r << " column " << k;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(orientation.M[r][k], upright.M[r][k]) << "row " << r << " column " << k;
   EXPECT_EQ(levelActors().size(), c.actors);
   EXPECT_EQ(lightList.size(), c.lights);
-  // Each light holds a sphere actor: nothing else went into the scene.
-  EXPECT_EQ(physXWrapper.scene->getNbActors(), actorsBefore + c.actors + c.lights);
+  // Each light holds a sphere actor; besides them and the level's actors the
+  // scene holds the vehicle and the camera's frustum, and nothing else.
+  EXPECT_EQ(physXWrapper.scene->getNbActors(), 2 + c.actors + c.lights);
   EXPECT_NE(printed.find(c.nodes), std::string::npos) << printed;
   EXPECT_EQ(printed.find("skipped"), std::string::npos) << printed;
 }

@@ -14,6 +14,7 @@
 
 #include "app/game_clock.h"
 #include "engine/ge_actor.h"
+#include "game/item_targets.h"
 #include "shipped_game.h"
 
 namespace {

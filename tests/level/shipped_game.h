@@ -1,32 +1,26 @@
 #pragma once
-// The shipped game for the level tests: in data/, "itemTarget" registered,
-// the vehicle built from the shipped tire, levels/level1.FBX imported and
-// the first step in flight, as the start-up leaves it. placeTire puts the
-// tire somewhere on the level at rest, as if it had started there.
+// The shipped game for the level tests: the game's own start-up on the
+// shipped level, models and textures, which leaves the first step in flight.
+// placeTire puts the tire somewhere on the level at rest, as if it had
+// started there.
 
 #include <cmath>
 
 #include "game/character.h"
-#include "game/item_targets.h"
-#include "game_world.h"
-#include "import/level_import.h"
-#include "import/trigger_zones.h"
 #include "physics/physx_wrapper.h"
 #include "shipped_data.h"
 #include "shipped_layout.h"
+#include "started_game.h"
 
 namespace leveltest {
 
-class ShippedGame : public GameWorld {
+class ShippedGame : public StartedGame {
  protected:
   void SetUp() override {
-    GameWorld::SetUp();
+    StartedGame::SetUp();
     if (HasFatalFailure()) return;
-    workIn(dataPath(""));
-    triggerCallbacks["itemTarget"] = onItemTarget;
-    ASSERT_NE(buildVehicle(), nullptr);
-    importLevelFile(LEVEL_PATH);
-    startPlaying();
+    useShippedData();
+    startGame();
   }
 
   // The tire at rest at `at`, heading along `heading` on the floor's

@@ -1,5 +1,5 @@
-// The shipped level through the game's own import, with the shipped tire as
-// the vehicle: no failure line at all, the level branch's mesh actors in
+// The shipped level through the game's own start-up, with the shipped tire
+// as the vehicle: no failure line at all, the level branch's mesh actors in
 // node order followed by the placed models in placement order, the six
 // zones, the four lights, the sub-meshes of the placed models, and the tire
 // at the start marker.
@@ -12,6 +12,8 @@
 
 #include "engine/ge_actor.h"
 #include "engine/light.h"
+#include "game/item_targets.h"
+#include "import/trigger_zones.h"
 #include "shipped_game.h"
 
 namespace {
