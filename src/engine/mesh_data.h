@@ -34,3 +34,16 @@ struct MeshData {
     GLuint displayList;
     uint8_t compiledRenderMode; // 255 until the list is first compiled, then the mode it was compiled in
 };
+
+// Frees the record's four arrays and clears their pointers; the record
+// itself, and whatever OpenGL holds of it, are the caller's.
+inline void deleteMeshArrays(MeshData& data) {
+    delete[] data.positions;
+    delete[] data.normals;
+    delete[] data.texCoords;
+    delete[] data.edges;
+    data.positions = nullptr;
+    data.normals = nullptr;
+    data.texCoords = nullptr;
+    data.edges = nullptr;
+}

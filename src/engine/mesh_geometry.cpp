@@ -47,10 +47,7 @@ MeshGeometry::~MeshGeometry() {
     if (--data->refCount == 0) {
         glDeleteBuffersARB(1, &data->vbo);
         glDeleteLists(data->displayList, 1);
-        delete[] data->positions;
-        delete[] data->normals;
-        delete[] data->texCoords;
-        delete[] data->edges;
+        deleteMeshArrays(*data);
         delete data;
     }
     for (int i = 0; i < MAX_SHADOW_LIGHTS; ++i) {

@@ -32,6 +32,11 @@ void resetItems() {
 void onItemTarget(NxActor* other, TriggerRecord* record, NxTriggerFlag status) {
     const int index = targetIndex(record->tag);
     if (index < 0) return;
+    // Only ordinary collision shapes (shape group 0) enter a zone, and every
+    // actor that has them, a level or model actor or the vehicle, points its
+    // userData at its GeActor (the vehicle at its GeActor part). The frustum
+    // and the light spheres, whose userData is no GeActor, have no such shape
+    // and never reach this callback.
     const GeActor* item = other != nullptr ? static_cast<const GeActor*>(other->userData) : nullptr;
     // An item matches every zone whose tag starts with its own first
     // character; an empty tag (the vehicle's) matches none.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/ge_actor.h"
+#include "engine/mesh_data.h"
 #include "import/compound_shapes.h"
 #include "import/cooked_shapes.h"
 #include "import/material_conversion.h"
@@ -118,10 +119,7 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
         std::fflush(stdout);
         invalidActorDescExit(1);
         // Only a replaced exit comes back here.
-        delete[] data->positions;
-        delete[] data->normals;
-        delete[] data->texCoords;
-        delete[] data->edges;
+        deleteMeshArrays(*data);
         delete data;
         deleteActorDesc(description);
         return {nullptr, nullptr};

@@ -11,6 +11,7 @@
 #include "import/light_import.h"
 #include "import/material_conversion.h"
 #include "import/model_cache.h"  // modelCache
+#include "import/name_letters.h"
 #include "import/placements.h"
 #include "import/prepared_meshes.h"
 #include "import/transforms.h"
@@ -67,9 +68,10 @@ KFbxXMatrix meshFrame(const KFbxXMatrix& global) {
     return scaling;
 }
 
-// The shortest name of a mesh node: a zone needs its shape letter and a tag,
-// an actor a tag.
-size_t meshNameMinimum(const std::string& name) { return name[0] == 'T' ? 4 : 2; }
+// The shortest name of a mesh node: a zone's or an actor's.
+size_t meshNameMinimum(const std::string& name) {
+    return name[0] == 'T' ? TRIGGER_NAME_MIN : MESH_ACTOR_NAME_MIN;
+}
 
 // A name too short for the grammar of its role is skipped as a whole, with a
 // line, rather than read past its end.

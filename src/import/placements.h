@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "import/name_letters.h"  // PLACEMENT_NAME_MIN
 #include "platform/physx/nx_physics.h"
 
 class GeActor;
@@ -22,9 +23,6 @@ struct Placement {
     float alpha = 1.0f;   // the marker mesh's diffuse alpha; 1 when it has no mesh
     std::string name;     // the node name without its first two characters ('M', 'L')
 };
-
-// A node name of fewer characters has no model name to place.
-constexpr size_t PLACEMENT_NAME_MIN = 8;
 
 // The mass a mass letter gives, in single precision: 'A' 0.038461536,
 // 'M' 46.192307, 'Z' 96.19231.

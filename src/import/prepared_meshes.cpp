@@ -65,12 +65,7 @@ void forgetWhenEmpty(const KFbxMesh* mesh) {
 
 }  // namespace
 
-PreparedArrays::~PreparedArrays() {
-    delete[] data.positions;
-    delete[] data.normals;
-    delete[] data.texCoords;
-    delete[] data.edges;
-}
+PreparedArrays::~PreparedArrays() { deleteMeshArrays(data); }
 
 void PreparedArrays::handOver(MeshData& into) {
     into.positions = data.positions;

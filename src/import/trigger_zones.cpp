@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/mesh_data.h"
 #include "import/actor_creation.h"
 #include "import/cooked_shapes.h"
 #include "import/mesh_bounds.h"
 #include "import/mesh_conversion.h"
+#include "import/name_letters.h"
 #include "import/transforms.h"
 #include "physics/physx_wrapper.h"
 
@@ -24,10 +26,7 @@ MeshBounds zoneBounds(const KFbxXMatrix& transform, KFbxMesh* mesh) {
     Texture* texture = nullptr;  // stays in the texture cache, which owns it
     buildMeshData(transform, texture, &data, mesh);
     const MeshBounds bounds = meshBounds(data);
-    delete[] data.positions;
-    delete[] data.normals;
-    delete[] data.texCoords;
-    delete[] data.edges;
+    deleteMeshArrays(data);
     return bounds;
 }
 
@@ -53,7 +52,7 @@ NxShapeDesc* zoneShape(char letter, KFbxMesh* mesh, const KFbxXMatrix& transform
 
 TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix) {
     const std::string name = node->GetName();
-    if (name.size() < 4) return nullptr;
+    if (name.size() < TRIGGER_NAME_MIN) return nullptr;
     const auto registered = triggerCallbacks.find(name.substr(2, name.size() - 4));
     if (registered == triggerCallbacks.end()) return nullptr;
 
