@@ -3,10 +3,10 @@
 // opened through the game's own window layer (glfw2), so that the game's code
 // that swaps buffers, polls keys or moves the pointer finds it, with GLEW
 // initialised and the vertex-buffer extension checked, as the start-up
-// requires. It is opened by the first test that needs it and never closed:
-// closing the last context unloads Mesa's driver, after which LeakSanitizer
-// can no longer name the driver's lasting allocations. ./test runs the GL
-// tests under Xvfb.
+// requires. It is opened by the first test that needs it and left open for
+// the next; only a StartedGame case (started_game.h), whose start-up opens
+// the game's own window, closes it first, and the next GlTest opens it
+// again. ./test runs the GL tests under Xvfb.
 //
 // Fixtures open it from SetUp and never from SetUpTestSuite: GoogleTest
 // answers a fatal failure in SetUpTestSuite by marking the suite's tests

@@ -26,11 +26,12 @@ namespace {
 
 // What the shutdown leaves standing until the process ends, kept reachable
 // as the game's globals keep it, after those globals are set back for the
-// next case.
-std::vector<const void*> leftovers;
+// next case. Never destroyed, like those globals: the leak check runs after
+// the static destructors.
+auto* const leftovers = new std::vector<const void*>();
 
 void keep(const void* object) {
-    if (object != nullptr) leftovers.push_back(object);
+    if (object != nullptr) leftovers->push_back(object);
 }
 
 }  // namespace
