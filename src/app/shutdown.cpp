@@ -22,13 +22,13 @@ void shutDown() {
     glfw2::setWindowCloseCallback(nullptr);
     releaseTextures();
     deleteHudTexts();
-    // Its frustum actor goes back to the scene, which still exists.
+    // Its frustum actor stays in the scene and goes with it.
     delete camera;
     camera = nullptr;
     mouseCamera = nullptr;
     // It frees its descriptions and the prototypes that gave their actor
-    // away; a prototype that still has its actor stands in the level branch
-    // and goes with the scene.
+    // away; a prototype that kept its actor was placed in the level, and
+    // stays there.
     delete modelCache;
     modelCache = nullptr;
     destroyFbxSdk();
