@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
+#include "engine/settings.h"
 #include "app/window.h"
 #include "gl_test.h"
 #include "platform/glfw/glfw2.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ge_camera.h"
+#include "gl_test.h"
 #include "shipped_game.h"
 
 namespace {
