@@ -171,12 +171,19 @@ def point_light(name, location, energy, colour=(1, 1, 1)):
     return obj
 
 
-def box(size, centre=(0, 0, 0), tile=2.0, v_offset=0.0, shift=0.0):
+def box(size, centre=(0, 0, 0), tile=2.0, v_offset=0.0, shift=0.0, cuts=None, shown=None):
     """A closed box of the given full size around centre, outward faces, each
     face mapped flat with one texture repeat per `tile` units; v_offset
     shifts the mapping along Y in units (runs of boxes continue their
     pattern), shift moves every face's mapping by that part of a repeat (one
-    number, or one for each of the coordinates x, y and z)."""
+    number, or one for each of the coordinates x, y and z).
+
+    cuts, when given, splits the faces into grids: one sorted list per axis
+    of the coordinates where the box is cut across that axis, its two faces
+    included; shown names the faces that get the grid, all of them when
+    None (see `grid_box`)."""
+    if cuts is not None:
+        return grid_box(size, centre, tile, v_offset, shift, cuts, FACES if shown is None else shown)
     sx, sy, sz = (s / 2 for s in size)
     cx, cy, cz = centre
     shift_x, shift_y, shift_z = shift if isinstance(shift, tuple) else (shift, shift, shift)
@@ -197,14 +204,102 @@ def box(size, centre=(0, 0, 0), tile=2.0, v_offset=0.0, shift=0.0):
         for corners, plane in faces:
             face = bm.faces.new([verts[i] for i in corners])
             for loop in face.loops:
-                p = loop.vert.co
-                if plane == "xy":
-                    u, v, su, sv = p.x, p.y + v_offset, shift_x, shift_y
-                elif plane == "xz":
-                    u, v, su, sv = p.x, p.z, shift_x, shift_z
-                else:
-                    u, v, su, sv = p.y + v_offset, p.z, shift_y, shift_z
-                loop[uv].uv = (u / tile + su, v / tile + sv)
+                _box_uv(loop, uv, loop.vert.co, plane, tile, v_offset, (shift_x, shift_y, shift_z))
+        bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
+    return build
+
+
+def _box_uv(loop, uv, p, plane, tile, v_offset, shift):
+    """Flat mapping of a box face: the face's plane picks the two coordinates."""
+    if plane == "xy":
+        u, v, su, sv = p.x, p.y + v_offset, shift[0], shift[1]
+    elif plane == "xz":
+        u, v, su, sv = p.x, p.z, shift[0], shift[2]
+    else:
+        u, v, su, sv = p.y + v_offset, p.z, shift[1], shift[2]
+    loop[uv].uv = (u / tile + su, v / tile + sv)
+
+
+FACES = ("z-", "z+", "y-", "y+", "x-", "x+")
+
+
+def grid_box(size, centre, tile, v_offset, shift, cuts, shown=FACES):
+    """A box like `box` whose shown faces are grids of quads, cut across
+    each axis at the given coordinates; shown names them ("x-" for the face
+    towards -x, and so on). The other faces, which nobody sees, are each a
+    fan about their middle over the points their shown neighbours put on
+    their edges (a plain quad when there are none). Neighbouring faces share
+    the vertices along their common edge, so the mesh stays closed: every
+    edge belongs to two faces and no vertex lies on another face's edge.
+    Fixed function lights a surface at its vertices only; a grid fine enough
+    for the lamps that reach it lights it as the per-pixel shader does."""
+    shift = shift if isinstance(shift, tuple) else (shift, shift, shift)
+    for axis in range(3):
+        low, high = centre[axis] - size[axis] / 2, centre[axis] + size[axis] / 2
+        points = cuts[axis]
+        if (abs(points[0] - low) > 1e-9 or abs(points[-1] - high) > 1e-9
+                or any(b <= a for a, b in zip(points, points[1:]))):
+            raise ValueError("cuts along axis %d must rise from %g to %g" % (axis, low, high))
+    if not set(shown) <= set(FACES):
+        raise ValueError("shown faces must be among %s" % (FACES,))
+
+    def build(bm, uv):
+        counts = [len(c) - 1 for c in cuts]
+        verts = {}
+
+        def vert(index):
+            key = tuple(index)
+            if key not in verts:
+                verts[key] = bm.verts.new((cuts[0][key[0]], cuts[1][key[1]], cuts[2][key[2]]))
+            return verts[key]
+
+        def is_shown(axis, end):
+            return "xyz"[axis] + "-+"[end] in shown
+
+        def add_face(corners, plane):
+            face = bm.faces.new(corners)
+            for loop in face.loops:
+                _box_uv(loop, uv, loop.vert.co, plane, tile, v_offset, shift)
+
+        # Each face: the axis it faces along, which end, and its two grid
+        # axes in the order that winds its quads outwards.
+        for normal, end, (a, b), plane in ((2, 0, (1, 0), "xy"), (2, 1, (0, 1), "xy"),
+                                           (1, 0, (0, 2), "xz"), (1, 1, (2, 0), "xz"),
+                                           (0, 0, (2, 1), "yz"), (0, 1, (1, 2), "yz")):
+
+            def at(s, t):
+                index = [0, 0, 0]
+                index[normal], index[a], index[b] = end * counts[normal], s, t
+                return index
+
+            if is_shown(normal, end):
+                for s in range(counts[a]):
+                    for t in range(counts[b]):
+                        add_face([vert(at(s + ds, t + dt)) for ds, dt in ((0, 0), (1, 0), (1, 1), (0, 1))],
+                                 plane)
+                continue
+            # Round the face's edges in the quads' winding; an edge carries
+            # the grid's points when the face beyond it is shown.
+            ring = []
+            for (s0, t0), (s1, t1), beyond in (((0, 0), (1, 0), (b, 0)), ((1, 0), (1, 1), (a, 1)),
+                                               ((1, 1), (0, 1), (b, 1)), ((0, 1), (0, 0), (a, 0))):
+                first, last = at(s0 * counts[a], t0 * counts[b]), at(s1 * counts[a], t1 * counts[b])
+                along = a if s0 != s1 else b
+                steps = counts[along] if is_shown(*beyond) else 1
+                for k in range(steps):
+                    index = list(first)
+                    index[along] = first[along] + (last[along] - first[along]) * k // steps
+                    ring.append(vert(index))
+            if len(ring) == 4:
+                add_face(ring, plane)
+                continue
+            middle = [0.0, 0.0, 0.0]
+            middle[normal] = cuts[normal][end * counts[normal]]
+            for axis in (a, b):
+                middle[axis] = (cuts[axis][0] + cuts[axis][-1]) / 2
+            hub = bm.verts.new(middle)
+            for k in range(len(ring)):
+                add_face([hub, ring[k], ring[(k + 1) % len(ring)]], plane)
         bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
     return build
 
