@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/material.h"
 #include "import/material_conversion.h"
@@ -290,6 +292,72 @@ TEST_F(ShippedLevel, LayoutIsTheFiles) {
   const Box ledge = worldBox(level_->node("SBledge"));
   EXPECT_TRUE(ledge.contains(KFbxVector4(layout::kLoopBackFrom.x, layout::kLoopBackFrom.y, ledge.hi[2]), 1e-9));
   EXPECT_NEAR(layout::kLoopBackFrom.z - ledge.hi[2], 0.45, 1e-6);
+}
+
+// Every drawn mesh is made of closed solids, so that its shadow volumes
+// close: each edge joins two polygons, once in each direction (the winding
+// agrees across it), no corner of a solid lies on one of its edges (the long
+// faces of the hall are cut into cells, and a cell's corner in the middle of
+// a neighbour's edge would leave that edge with one polygon), and no polygon
+// is flat (a triangle without area faces every way at once). A mesh may hold
+// several solids that only touch, such as the parts of a target's pen.
+TEST_F(ShippedLevel, EveryDrawnMeshIsClosed) {
+  int meshes = 0;
+  for (KFbxNode* node : withRole(Role::MeshActor)) {
+    const std::string name = node->GetName();
+    SCOPED_TRACE(name);
+    ++meshes;
+    KFbxMesh* mesh = node->GetMesh();
+    const std::vector<KFbxVector4> points = leveltest::worldPoints(node);
+    std::map<std::pair<int, int>, int> directed;
+    // The solids: corners joined by polygons.
+    std::vector<int> solid(points.size());
+    for (size_t i = 0; i < solid.size(); ++i) solid[i] = static_cast<int>(i);
+    auto solidOf = [&solid](int i) {
+      while (solid[i] != i) i = solid[i] = solid[solid[i]];
+      return i;
+    };
+    for (int poly = 0; poly < mesh->GetPolygonCount(); ++poly) {
+      const int size = mesh->GetPolygonSize(poly);
+      ASSERT_GE(size, 3);
+      for (int c = 1; c < size; ++c) solid[solidOf(mesh->GetPolygonVertex(poly, c))] = solidOf(mesh->GetPolygonVertex(poly, 0));
+      double area[3] = {0, 0, 0};  // Newell's method: twice the area along the normal
+      for (int c = 0; c < size; ++c) {
+        const int from = mesh->GetPolygonVertex(poly, c), to = mesh->GetPolygonVertex(poly, (c + 1) % size);
+        ++directed[{from, to}];
+        const KFbxVector4 &a = points[from], &b = points[to];
+        area[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        area[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        area[2] += (a[0] - b[0]) * (a[1] + b[1]);
+      }
+      EXPECT_GT(std::hypot(area[0], area[1], area[2]), 1e-6) << "polygon " << poly << " has no area";
+    }
+    for (const auto& [edge, count] : directed) {
+      EXPECT_EQ(count, 1) << "edge " << edge.first << "-" << edge.second << " runs one way " << count << " times";
+      const auto back = directed.find({edge.second, edge.first});
+      EXPECT_TRUE(back != directed.end() && back->second == 1)
+          << "edge " << edge.first << "-" << edge.second << " has no polygon running the other way";
+    }
+    // No corner inside an edge of its solid: the corner's distance from the
+    // edge's line, where it falls between the ends.
+    for (const auto& [edge, count] : directed) {
+      if (edge.first > edge.second) continue;
+      const KFbxVector4 &a = points[edge.first], &b = points[edge.second];
+      const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+      const double length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+      for (size_t i = 0; i < points.size(); ++i) {
+        if (static_cast<int>(i) == edge.first || static_cast<int>(i) == edge.second ||
+            solidOf(static_cast<int>(i)) != solidOf(edge.first))
+          continue;
+        const double w[3] = {points[i][0] - a[0], points[i][1] - a[1], points[i][2] - a[2]};
+        const double t = (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / length2;
+        if (t <= 1e-9 || t >= 1 - 1e-9) continue;
+        const double off = std::hypot(w[0] - t * d[0], w[1] - t * d[1], w[2] - t * d[2]);
+        EXPECT_GT(off, 1e-5) << "corner " << i << " lies on edge " << edge.first << "-" << edge.second;
+      }
+    }
+  }
+  EXPECT_EQ(meshes, 34);
 }
 
 // At least three point lights, each inside the hall and inside no solid.
