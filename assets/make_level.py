@@ -17,6 +17,12 @@ from one to the next: gravity follows a contact normal only within about
 hull onto the next face while its wheel still stands on the last one.
 Every surface is a slab with thickness, named by the conventions the import
 reads (README, "Making a level").
+
+Without the shader the game lights a surface at its vertices only, so the
+faces of the hall that can be seen are cut into grids of cells, finer where
+a lamp hangs close (lamp_cuts); the faces nobody sees stay as coarse as
+their seen neighbours allow, and every slab stays a closed solid for its
+shadow volumes.
 """
 
 import math
@@ -39,6 +45,8 @@ NORTH_WALL = 6.0        # length of the flat north wall
 CEILING = 26.0          # length of the flat ceiling
 SOUTH_WALL = 2.0        # length of the flat south wall
 LEDGE_NORTH = -10.0     # the ledge's edge over the floor
+CELL = 4.0              # longest side of the grid cells the hall's surfaces are cut into
+CELL_PER_DISTANCE = 0.3 # and at most this share of the distance to the nearest lamp
 
 TURN = 90.0 / (CURVE_STEPS + 1)
 # The horizontal (and vertical) span of one quarter curve.
@@ -48,6 +56,74 @@ LEDGE_HEIGHT = NORTH_WALL - SOUTH_WALL
 LEDGE_SOUTH = FLOOR_NORTH - CEILING
 SOUTH_OUTER = LEDGE_SOUTH - QUARTER - THICKNESS
 NORTH_OUTER = FLOOR_NORTH + QUARTER + THICKNESS
+
+
+# The lamps: name, position, watts (the game reads the intensity as 100 x
+# watts) and colour.
+LAMPS = (
+    ("LampHall", (0.0, 0.0, 9.0), 1.6, (1.0, 0.95, 0.85)),
+    ("LampRun", (0.0, 11.5, 8.5), 1.4, (0.8, 0.9, 1.0)),
+    ("LampLedge", (0.0, -13.0, 10.0), 1.2, (1.0, 0.9, 0.8)),
+    ("LampCorner", (-10.5, -4.5, 4.0), 0.7, (1.0, 0.8, 0.6)),
+)
+
+
+def lamp_cuts(size, centre=(0, 0, 0), location=(0, 0, 0), turn=0.0):
+    """Where to cut a box of the hall (size and centre in its object's frame;
+    the object stands at location, turned by `turn` radians about X) so that
+    fixed function lights it as the per-pixel shader does. Fixed function
+    lights a surface at its vertices and blends the colours in between; a
+    lamp's light changes over about its own distance, so a cell may be no
+    longer than CELL_PER_DISTANCE times the distance to the nearest lamp,
+    and never longer than CELL. Along each axis the cells are as long as the
+    nearest lamp allows wherever they are (cells far from the lamps stay
+    long)."""
+    cos_t, sin_t = math.cos(turn), math.sin(turn)
+    lamps = []
+    for _, at, _, _ in LAMPS:
+        # Into the object's frame: move, then turn back about X.
+        x, y, z = (at[k] - location[k] for k in range(3))
+        lamps.append((x, cos_t * y + sin_t * z, -sin_t * y + cos_t * z))
+    low = [c - s / 2 for s, c in zip(size, centre)]
+    high = [c + s / 2 for s, c in zip(size, centre)]
+
+    def longest_cell(axis, t):
+        """The longest cell allowed across `axis` at coordinate t: from the
+        nearest lamp to the box's cross-section there."""
+        nearest = math.inf
+        for lamp in lamps:
+            gap = (t - lamp[axis]) ** 2
+            for other in range(3):
+                if other != axis:
+                    outside = max(low[other] - lamp[other], 0.0, lamp[other] - high[other])
+                    gap += outside ** 2
+            nearest = min(nearest, math.sqrt(gap))
+        return min(CELL, CELL_PER_DISTANCE * nearest)
+
+    cuts = []
+    for axis in range(3):
+        # Cells spread so that each spans the same share of length / allowed
+        # length: the integral of 1 / longest_cell, taken in small steps.
+        steps = max(1, math.ceil((high[axis] - low[axis]) / 0.01))
+        width = (high[axis] - low[axis]) / steps
+        density = [width / longest_cell(axis, low[axis] + (k + 0.5) * width) for k in range(steps)]
+        count = max(1, math.ceil(sum(density) - 1e-9))
+        share = sum(density) / count
+        points, filled = [low[axis]], 0.0
+        for k, d in enumerate(density):
+            while len(points) < count and filled + d >= share * len(points):
+                points.append(low[axis] + (k + (share * len(points) - filled) / d) * width)
+            filled += d
+        cuts.append(points + [high[axis]])
+    return tuple(cuts)
+
+
+def hall_box(size, centre=(0, 0, 0), location=(0, 0, 0), turn=0.0, shown=None, **mapping):
+    """A box of the hall, its shown faces (all when None) cut for the lamps
+    (see lamp_cuts); the faces nobody sees, hidden in the neighbouring
+    solids or facing out of the hall, stay as few triangles as the shown
+    faces' edges allow."""
+    return kb.box(size, centre=centre, cuts=lamp_cuts(size, centre, location, turn), shown=shown, **mapping)
 
 
 def loop_slab(name, start, angle, length, mat, v_offset):
@@ -60,7 +136,8 @@ def loop_slab(name, start, angle, length, mat, v_offset):
     inward = (-math.sin(a), math.cos(a))
     mid = (start[0] + along[0] * length / 2, start[1] + along[1] * length / 2)
     centre = (0.0, mid[0] - inward[0] * THICKNESS / 2, mid[1] - inward[1] * THICKNESS / 2)
-    kb.mesh_object(name, kb.box((SLAB_WIDTH, length + 2 * OVERLAP, THICKNESS), v_offset=v_offset),
+    kb.mesh_object(name, hall_box((SLAB_WIDTH, length + 2 * OVERLAP, THICKNESS), location=centre, turn=a,
+                                  shown=("z+",), v_offset=v_offset),
                    location=centre, rotation=(a, 0, 0), mat=mat)
     return (start[0] + along[0] * length, start[1] + along[1] * length)
 
@@ -74,9 +151,9 @@ def hall():
 
     # The floor reaches under the ledge; its north end meets the first curve.
     floor_south = SOUTH_OUTER
-    kb.mesh_object("WBfloor", kb.box((SLAB_WIDTH, FLOOR_NORTH + OVERLAP - floor_south, THICKNESS),
+    kb.mesh_object("WBfloor", hall_box((SLAB_WIDTH, FLOOR_NORTH + OVERLAP - floor_south, THICKNESS),
                                      centre=(0, (FLOOR_NORTH + OVERLAP + floor_south) / 2, -THICKNESS / 2),
-                                     tile=4.0), mat=floor)
+                                     shown=("z+",), tile=4.0), mat=floor)
 
     # The loop, in the order the tire drives it from the floor.
     point = (FLOOR_NORTH, 0.0)
@@ -97,24 +174,25 @@ def hall():
 
     # The ledge: a block whose top ends the loop, casting its shadow on the floor.
     ledge_depth = LEDGE_NORTH - (LEDGE_SOUTH - OVERLAP)
-    kb.mesh_object("SBledge", kb.box((SLAB_WIDTH, ledge_depth, LEDGE_HEIGHT + THICKNESS),
+    kb.mesh_object("SBledge", hall_box((SLAB_WIDTH, ledge_depth, LEDGE_HEIGHT + THICKNESS),
                                      centre=(0, LEDGE_NORTH - ledge_depth / 2, (LEDGE_HEIGHT - THICKNESS) / 2),
-                                     tile=2.0), mat=stone)
+                                     shown=("z+", "y+"), tile=2.0), mat=stone)
     # A curb along its edge keeps pushed items on it; the tire can leave
     # through the gap in the middle or back round the loop.
     for name, x0, x1 in (("SBcurb_w", -HALF_WIDTH, -1.5), ("SBcurb_e", 1.5, HALF_WIDTH)):
-        kb.mesh_object(name, kb.box((x1 - x0, 0.5, 0.35), centre=((x0 + x1) / 2, LEDGE_NORTH - 0.25,
+        kb.mesh_object(name, hall_box((x1 - x0, 0.5, 0.35), centre=((x0 + x1) / 2, LEDGE_NORTH - 0.25,
                                                                  LEDGE_HEIGHT + 0.175), tile=1.0), mat=stone)
 
     # The side walls close the tube.
     depth = NORTH_OUTER - SOUTH_OUTER
-    for name, x in (("WBwallWest", -HALF_WIDTH - 0.5), ("WBwallEast", HALF_WIDTH + 0.5)):
-        kb.mesh_object(name, kb.box((1.0, depth, CEILING_HEIGHT + 2 * THICKNESS),
+    for name, x, inner in (("WBwallWest", -HALF_WIDTH - 0.5, "x+"), ("WBwallEast", HALF_WIDTH + 0.5, "x-")):
+        kb.mesh_object(name, hall_box((1.0, depth, CEILING_HEIGHT + 2 * THICKNESS),
                                     centre=(x, (NORTH_OUTER + SOUTH_OUTER) / 2, CEILING_HEIGHT / 2),
-                                    tile=3.0), mat=panels)
+                                    shown=(inner,), tile=3.0), mat=panels)
 
     # A block in the south-west corner of the floor, lit from the hall's middle.
-    kb.mesh_object("SBblock_sw", kb.box((1.6, 1.6, 1.6), tile=1.6), location=(-14.2, -8.2, 0.8), mat=stone)
+    block_at = (-14.2, -8.2, 0.8)
+    kb.mesh_object("SBblock_sw", hall_box((1.6, 1.6, 1.6), location=block_at, tile=1.6), location=block_at, mat=stone)
 
 
 # ------------------------------------------------- items, targets and pads
@@ -187,7 +265,8 @@ def pen(name, item, target, mat):
 
     def build(bm, uv):
         for index, (_, size, centre) in enumerate(parts):
-            kb.box(size, centre=centre, tile=2.4, shift=rings if index == 0 else 0.0)(bm, uv)
+            kb.box(size, centre=centre, tile=2.4, shift=rings if index == 0 else 0.0,
+                   cuts=lamp_cuts(size, centre))(bm, uv)
     parent = kb.mesh_object("WH" + name, build, mat=mat)
     for suffix, size, centre in parts:
         kb.mesh_object("ZB" + suffix + "_" + name[-1], kb.box(size, centre=centre), parent=parent)
@@ -225,10 +304,8 @@ def placements():
 
 
 def lights():
-    kb.point_light("LampHall", (0.0, 0.0, 9.0), 1.6, (1.0, 0.95, 0.85))
-    kb.point_light("LampRun", (0.0, 11.5, 8.5), 1.4, (0.8, 0.9, 1.0))
-    kb.point_light("LampLedge", (0.0, -13.0, 10.0), 1.2, (1.0, 0.9, 0.8))
-    kb.point_light("LampCorner", (-10.5, -4.5, 4.0), 0.7, (1.0, 0.8, 0.6))
+    for name, location, watts, colour in LAMPS:
+        kb.point_light(name, location, watts, colour)
 
 
 kb.clear_scene()

@@ -32,7 +32,8 @@ struct Vec {
 
 Vec vec(const KFbxVector4& p) { return {p[0], p[1], p[2]}; }
 
-// A flat face of a slab in world space.
+// A flat face of a slab in world space: one polygon, or every polygon of the
+// slab in one plane facing one way.
 struct Face {
   Vec normal;  // unit, pointing out of the slab
   std::vector<Vec> corners;
@@ -78,9 +79,15 @@ class GravityLoop : public ::testing::Test {
       ASSERT_NE(node, nullptr);
       ASSERT_TRUE(name[0] == 'W' || name[0] == 'S') << name << " must be a gravity surface";
       const std::vector<Face> faces = worldFaces(node);
-      const Face& driven = *std::max_element(faces.begin(), faces.end(), [&](const Face& a, const Face& b) {
+      const Face& best = *std::max_element(faces.begin(), faces.end(), [&](const Face& a, const Face& b) {
         return a.normal.dot(up) < b.normal.dot(up);
       });
+      // The driving face is cut into cells for the lighting: they are one
+      // face, all the polygons of the slab that face that way.
+      Face driven{best.normal, {}};
+      for (const Face& face : faces)
+        if (face.normal.dot(best.normal) > 1 - 1e-9)
+          driven.corners.insert(driven.corners.end(), face.corners.begin(), face.corners.end());
       driving_.push_back(driven);
       up = driven.normal;
     }
