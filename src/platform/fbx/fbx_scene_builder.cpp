@@ -67,6 +67,47 @@ KFbxNodeAttribute::EAttributeType plainAttributeType(std::string_view kind) {
   return type;
 }
 
+// The trees the parent links have made so far, as sets of nodes, so that a
+// link that would close a loop is found in near-constant time rather than by
+// walking up to the top of the tree, which made a deep chain quadratic to
+// read. Union by size and path halving; every node a link touches gets an
+// entry.
+class NodeTrees {
+ public:
+  bool sameTree(const KFbxNode* a, const KFbxNode* b) { return top(a) == top(b); }
+  void join(const KFbxNode* a, const KFbxNode* b) {
+    Entry* x = &entry(top(a));
+    Entry* y = &entry(top(b));
+    if (x == y) return;
+    if (x->size < y->size) std::swap(x, y);
+    y->leader = x->self;
+    x->size += y->size;
+  }
+
+ private:
+  struct Entry {
+    const KFbxNode* self;
+    const KFbxNode* leader;
+    size_t size;
+  };
+  Entry& entry(const KFbxNode* node) {
+    auto [it, added] = entries_.try_emplace(node, Entry{node, node, 1});
+    return it->second;
+  }
+  // The node that stands for the set; each step on the way is pointed two
+  // steps up.
+  const KFbxNode* top(const KFbxNode* node) {
+    Entry* e = &entry(node);
+    while (e->leader != e->self) {
+      Entry& up = entry(e->leader);
+      e->leader = up.leader;
+      e = &entry(e->leader);
+    }
+    return e->self;
+  }
+  std::unordered_map<const KFbxNode*, Entry> entries_;
+};
+
 // ---- properties ----
 
 const Record* findP(const Record* properties70, std::string_view name) {
@@ -307,6 +348,7 @@ void SceneBuilder::connect() {
     auto it = objects_.find(id);
     return it == objects_.end() ? nullptr : it->second;
   };
+  NodeTrees trees;
   for (const Record& c : connections->children) {
     if (c.name != "C" || c.values.size() < 3) continue;
     const std::string_view kind = c.text(0);
@@ -324,9 +366,10 @@ void SceneBuilder::connect() {
     if (!parent) continue;
     if (auto* node = dynamic_cast<KFbxNode*>(child)) {
       if (node->parent_) continue;  // the first parent wins
-      bool cycle = false;
-      for (const KFbxNode* up = parent; up && !cycle; up = up->parent_) cycle = up == node;
-      if (cycle) continue;
+      // Without a parent, node is the top of its tree: a parent in the same
+      // tree lies below it, and the link would close a loop.
+      if (trees.sameTree(node, parent)) continue;
+      trees.join(node, parent);
       node->parent_ = parent;
       parent->children_.push_back(node);
     } else if (auto* material = dynamic_cast<KFbxSurfaceMaterial*>(child)) {
