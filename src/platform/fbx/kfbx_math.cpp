@@ -36,6 +36,55 @@ void eulerRotation(const KFbxVector4& angles, int order, double out[3][3]) {
   multiply3(both, third, out);
 }
 
+void cross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+bool normalize(double v[3]) {
+  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(length > 0.0)) return false;
+  for (int i = 0; i < 3; ++i) v[i] /= length;
+  return true;
+}
+
+// Fills the rows of a rotation that a zero scale left without a direction
+// (a node flattened along an axis), so that what comes out is still a
+// rotation and the rows that had a direction keep it: one missing row is the
+// cross product of the other two (row 0 = row 1 x row 2, and on round); with
+// two missing, the next axis of the identity is made square to the row that
+// is left and the third is their cross product; with none left, the
+// identity. A flattened node then keeps the orientation it was given rather
+// than taking an identity row into a tilted frame.
+void completeRotation(double rotation[3][3], const bool missing[3]) {
+  const int count = missing[0] + missing[1] + missing[2];
+  if (count == 0) return;
+  if (count == 3) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) rotation[r][c] = r == c ? 1.0 : 0.0;
+    return;
+  }
+  int kept = 0;
+  while (missing[kept]) ++kept;
+  if (count == 1) {
+    const int row = missing[0] ? 0 : missing[1] ? 1 : 2;
+    cross(rotation[(row + 1) % 3], rotation[(row + 2) % 3], rotation[row]);
+    if (!normalize(rotation[row])) rotation[row][row] = 1.0;  // the other two were parallel
+    return;
+  }
+  const int next = (kept + 1) % 3, last = (kept + 2) % 3;
+  // A unit row is parallel to one axis at most, so one of the two will do.
+  for (int axis : {next, last}) {
+    double* row = rotation[next];
+    for (int c = 0; c < 3; ++c) row[c] = c == axis ? 1.0 : 0.0;
+    const double along = row[0] * rotation[kept][0] + row[1] * rotation[kept][1] + row[2] * rotation[kept][2];
+    for (int c = 0; c < 3; ++c) row[c] -= along * rotation[kept][c];
+    if (normalize(row)) break;
+  }
+  cross(rotation[kept], rotation[next], rotation[last]);
+}
+
 }  // namespace
 
 void KFbxVector4::Normalize() {
@@ -64,12 +113,15 @@ KFbxVector4 KFbxXMatrix::GetT() const { return KFbxVector4(m[3][0], m[3][1], m[3
 void KFbxXMatrix::Decompose(KFbxVector4& t, double rotation[3][3], KFbxVector4& s) const {
   t = GetT();
   const double sign = Determinant3() < 0.0 ? -1.0 : 1.0;
+  bool flat[3];
   for (int r = 0; r < 3; ++r) {
     const double length = std::sqrt(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2]);
     s[r] = sign * length;
-    for (int c = 0; c < 3; ++c) rotation[r][c] = length > 0.0 ? m[r][c] / s[r] : (r == c ? 1.0 : 0.0);
+    flat[r] = !(length > 0.0);
+    for (int c = 0; c < 3; ++c) rotation[r][c] = flat[r] ? 0.0 : m[r][c] / s[r];
   }
   s[3] = 1.0;
+  completeRotation(rotation, flat);
 }
 
 void KFbxXMatrix::Compose(const KFbxVector4& t, const double rotation[3][3], const KFbxVector4& s) {

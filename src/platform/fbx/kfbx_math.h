@@ -70,7 +70,8 @@ class KFbxXMatrix {
 
  private:
   // Scaling factors are the lengths of the first three rows, all negated when
-  // the upper 3x3 part mirrors; the rotation is what remains.
+  // the upper 3x3 part mirrors; the rotation is what remains, its rows that a
+  // zero scaling factor left without a direction completed from the others.
   void Decompose(KFbxVector4& t, double rotation[3][3], KFbxVector4& s) const;
   void Compose(const KFbxVector4& t, const double rotation[3][3], const KFbxVector4& s);
 
