@@ -59,6 +59,17 @@ NxMat34 poseOf(const KFbxXMatrix& global) {
     return pose;
 }
 
+// A model cannot be mirrored: a marker whose frame mirrors (a negative
+// scaling factor, as Blender's mirror leaves it) places its model as it
+// would stand mirrored along the marker's own X axis instead, so that the
+// model's up (Z) and forward (Y) axes follow the marker's. The rotation of
+// the mirroring frame itself, its three factors negated, is that pose
+// turned half about X: the model would stand upside down.
+KFbxXMatrix unmirrored(const KFbxXMatrix& global) {
+    if (!(global.Determinant3() < 0.0)) return global;
+    return KFbxXMatrix::Scaling(KFbxVector4(-1, 1, 1)) * global;
+}
+
 // A mesh node's global transform without its rotation and translation: the
 // frame its mesh is converted in (the node's global scaling alone).
 KFbxXMatrix meshFrame(const KFbxXMatrix& global) {
@@ -88,7 +99,7 @@ void readMarker(KFbxNode* node, const std::string& name, std::vector<Placement>&
     if (name.size() > 1 && name[1] == 'L') {
         if (!longEnough(name, PLACEMENT_NAME_MIN)) return;
         Placement placement;
-        placement.pose = poseOf(global);
+        placement.pose = poseOf(unmirrored(global));
         if (KFbxMesh* mesh = node->GetMesh()) {
             Material material;
             placement.alpha = readMaterial(mesh, material).diffuse[3];

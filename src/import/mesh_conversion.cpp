@@ -51,6 +51,12 @@ void fillMeshArrays(const KFbxXMatrix& transform, const DiffuseLayout& layout, M
   data->edgeCount = static_cast<uint32_t>(edgeCount);
 
   const KFbxXMatrix normals = normalMatrix(transform);
+  // A mirroring transform turns every triangle's winding around: seen from
+  // where its normal points, a triangle the author wound counter-clockwise
+  // comes out clockwise, and face culling and the shadow volumes, which tell
+  // a triangle's front by its winding, would take the mesh inside out. Its
+  // corners 1 and 2 then trade places, which winds it as the author sees it.
+  const bool mirroring = transform.Determinant3() < 0.0;
   const KFbxLayer* firstLayer = mesh->GetLayer(0);
   const KFbxLayerElementUV* uvs = firstLayer != nullptr ? firstLayer->GetUVs() : nullptr;
 
@@ -61,8 +67,10 @@ void fillMeshArrays(const KFbxXMatrix& transform, const DiffuseLayout& layout, M
     const int first = mesh->GetPolygonVertexIndex(triangle);
     const int size = mesh->GetPolygonSize(triangle);
     assert(size == 3 && "buildMeshData needs a triangulated mesh");
+    const bool mirrored = mirroring && size == 3;
+    auto slot = [mirrored](int k) { return mirrored ? (3 - k) % 3 : k; };
     for (int k = 0; k < size; ++k) {
-      const int c = first + k;
+      const int c = first + slot(k);
       storePosition(transform, mesh->GetControlPointAt(mesh->GetPolygonVertex(triangle, k)), &data->positions[3 * c]);
 
       KFbxVector4 normal;  // stays zero when the mesh stores none for this corner
@@ -73,8 +81,10 @@ void fillMeshArrays(const KFbxXMatrix& transform, const DiffuseLayout& layout, M
       if (edge >= 0 && edge < edgeCount) {
         SilhouetteEdge& record = data->edges[edge];
         if (record.end0 < 0) {
-          record.end0 = c;
-          record.end1 = first + (k + 1) % size;
+          // The edge runs along the winding of its first triangle as stored.
+          const int next = first + slot((k + 1) % size);
+          record.end0 = mirrored ? next : c;
+          record.end1 = mirrored ? c : next;
           record.triangle0 = triangle;
         } else {
           record.triangle1 = triangle;  // a third triangle on one edge: the last one wins

@@ -17,7 +17,9 @@ struct Texture;
 // the vertex, draw and edge counts; the arrays are new[] allocations that the
 // record's MeshGeometry takes over with it. texture receives the mesh's
 // texture, owned by the texture cache, or null. Corner 3t + k of the arrays
-// is corner k of triangle t, in the mesh's own order and winding.
+// is corner k of triangle t, in the mesh's own order and winding; under a
+// mirroring transform (negative determinant) corners 1 and 2 trade places,
+// so that each triangle keeps the side the author wound as its front.
 void buildMeshData(KFbxXMatrix transform, Texture*& texture, MeshData* data, KFbxMesh* mesh);
 
 struct DiffuseLayout;

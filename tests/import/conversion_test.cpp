@@ -145,10 +145,10 @@ TEST(MeshConversion, NormalsStayPerpendicularToTheTransformedSurface) {
     OwnedMeshData out;
     convert(file, "Tilted", m, out);
     const Vec3 p0 = at(out->positions, 0), e1 = minus(at(out->positions, 1), p0), e2 = minus(at(out->positions, 2), p0);
-    // The file's normal agrees with the triangle's winding; a mirroring
-    // transform turns the winding but not the side the normal points to.
-    Vec3 expected = unit(cross(e1, e2));
-    if (m.Determinant3() < 0) expected = {-expected.x, -expected.y, -expected.z};
+    // The file's normal agrees with the triangle's winding, and still does
+    // after a mirroring transform: the conversion winds the triangle the
+    // other way round.
+    const Vec3 expected = unit(cross(e1, e2));
     for (int corner = 0; corner < 3; ++corner) {
       const Vec3 n = at(out->normals, corner);
       EXPECT_NEAR(dot(n, n), 1.0, 1e-6);
