@@ -34,6 +34,22 @@ ActorGroup actorGroupOf(const char* name) {
     }
 }
 
+// Where the actor's frame lies in the scene: what the caller's transform
+// leaves of the node's global rotation and translation for the actor's pose.
+// The level converts a node's mesh in its global scaling alone and poses the
+// actor at its global rotation and translation, which are then the frame; a
+// model's mesh is converted in its whole global transform, and the model's
+// frame is the file's (the identity).
+KFbxXMatrix actorFrame(KFbxNode* node, const KFbxXMatrix& transform) {
+    KFbxXMatrix applied = transform, global = node->GetGlobalFromDefaultTake();
+    applied.SetS(KFbxVector4(1, 1, 1));
+    global.SetS(KFbxVector4(1, 1, 1));
+    bool same = true;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) same = same && applied.Get(r, c) == global.Get(r, c);
+    return same ? KFbxXMatrix() : applied.Inverse() * global;
+}
+
 }  // namespace
 
 void deleteActorDesc(NxActorDesc* description) {
@@ -145,6 +161,6 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
         actor->putToSleep();
         object->setCulled(false);
     }
-    importSubMeshes(node, object);
+    importSubMeshes(node, object, actorFrame(node, transform));
     return {description, object};
 }

@@ -16,7 +16,10 @@ class GeActor;
 
 // node's attribute must be a mesh already triangulated with
 // fbxGeometryConverter. transform takes the mesh (after the node's geometric
-// offset) to the frame its actor is posed in. The actor stands at the
+// offset) to the frame its actor is posed in: the node's global scaling, with
+// or without the node's global rotation and translation. What it leaves of
+// them is where the caller is to pose the actor, and the sub-meshes (child
+// meshes named 'M...') are converted into that frame. The actor stands at the
 // identity pose; dynamic ones (isStatic false) start asleep. The object is a
 // GeActor, or a GeBlendableMesh when the material's diffuse alpha is not
 // exactly 1.0; it owns the actor, and the actor's userData points at it. The

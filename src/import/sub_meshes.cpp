@@ -22,9 +22,20 @@ int spinAxis(const char* name) {
     }
 }
 
+bool isIdentity(const KFbxXMatrix& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (m.Get(r, c) != (r == c ? 1.0 : 0.0)) return false;
+    return true;
+}
+
 }  // namespace
 
-void importSubMeshes(KFbxNode* node, GeActor* parent) {
+void importSubMeshes(KFbxNode* node, GeActor* parent, const KFbxXMatrix& parentFrame) {
+    // A parent posed in the file's own frame (a model) leaves the positions
+    // as they are, to the last bit.
+    const bool inFileFrame = isIdentity(parentFrame);
+    const KFbxXMatrix intoParent = inFileFrame ? KFbxXMatrix() : parentFrame.Inverse();
     for (int i = 0; i < node->GetChildCount(); ++i) {
         KFbxNode* child = node->GetChild(i);
         if (child->GetMesh() == nullptr || nameLetter(child->GetName(), 0) != 'M') continue;
@@ -34,7 +45,8 @@ void importSubMeshes(KFbxNode* node, GeActor* parent) {
 
         KFbxXMatrix geometric;
         geometricTransform(child, geometric);
-        const KFbxXMatrix transform = child->GetGlobalFromDefaultTake() * geometric;
+        KFbxXMatrix transform = child->GetGlobalFromDefaultTake() * geometric;
+        if (!inFileFrame) transform = transform * intoParent;
         Texture* texture = nullptr;
         auto* data = new MeshData{};
         buildMeshData(transform, texture, data, mesh);

@@ -1,0 +1,153 @@
+// Sub-meshes of level actors that stand away from the origin, drawn from
+// above in a real OpenGL context: each where the level puts it, a spinning
+// one about the axis of its parent's frame; and the parts of an actor whose
+// geometric offset does not commute with their global transform, placed by
+// the global transform first, then the offset.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "import_world.h"
+#include "pose_expectations.h"
+
+namespace importtest {
+namespace {
+
+constexpr double kHalfWidth = 6.0;
+
+class SubMeshFrames : public ImportWorld {
+ protected:
+  void SetUp() override {
+    ImportWorld::SetUp();
+    if (HasFatalFailure()) return;
+    install("levels/submeshes.fbx", "levels/level1.FBX");
+    importLevelFile("levels/level1.FBX");
+    actors = levelActors();
+    ASSERT_EQ(actors.size(), 2u);
+  }
+  void TearDown() override {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    ImportWorld::TearDown();
+  }
+
+  // Draws the actor seen from straight above, centred on (cx, cy), lit by
+  // white ambient light alone: every material shows its ambient colour.
+  void drawFromAbove(GeActor& actor, double cx, double cy) {
+    centreX = cx;
+    centreY = cy;
+    const double halfHeight = kHalfWidth * HEIGHT / WIDTH;
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(cx - kHalfWidth, cx + kHalfWidth, cy - halfHeight, cy + halfHeight, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    actor.render();
+    frame = readColor();
+  }
+
+  // Where the pixels of one pure colour lie: their count and their centre in
+  // the level's units.
+  struct Patch {
+    size_t pixels = 0;
+    double x = 0, y = 0;
+  };
+  Patch patchOf(uint8_t r, uint8_t g, uint8_t b) const {
+    const double unitsPerPixel = 2 * kHalfWidth / WIDTH;
+    Patch patch;
+    for (int py = 0; py < HEIGHT; ++py)
+      for (int px = 0; px < WIDTH; ++px) {
+        const uint8_t* p = &frame[4 * (static_cast<size_t>(py) * WIDTH + px)];
+        if (p[0] != r || p[1] != g || p[2] != b) continue;
+        ++patch.pixels;
+        patch.x += centreX + (px + 0.5 - WIDTH / 2.0) * unitsPerPixel;
+        patch.y += centreY + (py + 0.5 - HEIGHT / 2.0) * unitsPerPixel;
+      }
+    if (patch.pixels > 0) {
+      patch.x /= patch.pixels;
+      patch.y /= patch.pixels;
+    }
+    return patch;
+  }
+  static size_t pixelsOfArea(double area) {
+    const double pixelsPerUnit = WIDTH / (2 * kHalfWidth);
+    return static_cast<size_t>(area * pixelsPerUnit * pixelsPerUnit);
+  }
+
+  std::vector<GeActor*> actors;
+  std::vector<uint8_t> frame;
+  double centreX = 0, centreY = 0;
+};
+
+// XBbase stands at (10, 0, 0), turned a quarter about Z: its red square
+// child at (10, 2) in the level, its green bar along the parent's X axis,
+// that is from (10, 0) to (10, 1.5) in the level.
+TEST_F(SubMeshFrames, SubMeshesOfAMovedAndTurnedActorStandWhereTheLevelPutsThem) {
+  GeActor& base = *actors[0];
+  ASSERT_EQ(base.subMeshes().size(), 2u);
+  expectVec(base.actor->getGlobalPosition(), 10, 0, 0);
+  drawFromAbove(base, 10, 1);
+  const Patch plate = patchOf(255, 0, 0);
+  EXPECT_NEAR(static_cast<double>(plate.pixels), static_cast<double>(pixelsOfArea(1.0)), 0.05 * pixelsOfArea(1.0));
+  EXPECT_NEAR(plate.x, 10, 0.02);
+  EXPECT_NEAR(plate.y, 2, 0.02);
+  const Patch bar = patchOf(0, 255, 0);
+  EXPECT_NEAR(static_cast<double>(bar.pixels), static_cast<double>(pixelsOfArea(0.3)), 0.1 * pixelsOfArea(0.3));
+  EXPECT_NEAR(bar.x, 10, 0.02);
+  EXPECT_NEAR(bar.y, 0.75, 0.02);
+  EXPECT_GT(patchOf(255, 255, 255).pixels, pixelsOfArea(0.5)) << "the parent's own square";
+}
+
+// Nine steps of 10 degrees turn the bar a quarter about the parent's Z axis,
+// which stands at (10, 0): from along the parent's X (the level's Y) to
+// along the parent's Y (the level's -X).
+TEST_F(SubMeshFrames, SpinningSubMeshTurnsAboutItsParentsAxis) {
+  GeActor& base = *actors[0];
+  for (int step = 0; step < 9; ++step) base.update();
+  drawFromAbove(base, 10, 0);
+  const Patch bar = patchOf(0, 255, 0);
+  EXPECT_NEAR(static_cast<double>(bar.pixels), static_cast<double>(pixelsOfArea(0.3)), 0.1 * pixelsOfArea(0.3));
+  EXPECT_NEAR(bar.x, 9.25, 0.02);
+  EXPECT_NEAR(bar.y, 0, 0.02);
+  const Patch plate = patchOf(255, 0, 0);
+  EXPECT_NEAR(plate.x, 10, 0.02) << "the plate does not spin";
+  EXPECT_NEAR(plate.y, 2, 0.02);
+}
+
+// XHjoint's children are turned a quarter about Z and moved to (0, -6, 0),
+// with the geometric offset (3, 0, 0): the offset applied after the global
+// transform puts them at (3, -6, 0); applied first it would turn with them
+// to (0, -3, 0).
+TEST_F(SubMeshFrames, GeometricOffsetAppliesAfterTheGlobalTransform) {
+  GeActor& joint = *actors[0 + 1];
+  ASSERT_EQ(joint.subMeshes().size(), 1u);
+  drawFromAbove(joint, 0, -4);
+  const Patch square = patchOf(255, 0, 0);
+  EXPECT_NEAR(static_cast<double>(square.pixels), static_cast<double>(pixelsOfArea(1.0)), 0.05 * pixelsOfArea(1.0));
+  EXPECT_NEAR(square.x, 3, 0.02);
+  EXPECT_NEAR(square.y, -6, 0.02);
+
+  // The culling sphere, then one box per child: the sub-mesh's (flat) and XBgeo's.
+  ASSERT_EQ(joint.actor->getNbShapes(), 3u);
+  for (NxU32 i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const NxBoxShape* box = joint.actor->getShapes()[i]->isBox();
+    ASSERT_NE(box, nullptr);
+    expectVec(box->getGlobalPosition(), 3, -6, 0);
+    expectRotation(box->getGlobalOrientation(), kQuarterTurnZ);
+  }
+  expectVec(joint.actor->getShapes()[2]->isBox()->getDimensions(), 0.5f, 0.5f, 0.5f);
+}
+
+}  // namespace
+}  // namespace importtest
