@@ -1,7 +1,6 @@
 #include "import/actor_creation.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/ge_actor.h"
@@ -12,6 +11,7 @@
 #include "import/mesh_bounds.h"
 #include "import/mesh_conversion.h"
 #include "import/name_letters.h"
+#include "import/refused_nodes.h"
 #include "import/sub_meshes.h"
 #include "import/transforms.h"
 #include "physics/physx_wrapper.h"
@@ -62,6 +62,11 @@ void deleteActorDesc(NxActorDesc* description) {
 std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isStatic, KFbxXMatrix transform) {
     const char* name = node->GetName();
     KFbxMesh* mesh = node->GetMesh();
+    const std::string fault = meshNodeFault(node);
+    if (!fault.empty()) {
+        refuseNode(node, fault);
+        return {nullptr, nullptr};  // only a replaced exit comes back here
+    }
 
     // The mesh in its geometric offset, then in the caller's transform.
     KFbxXMatrix geometric;
@@ -131,9 +136,7 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
     description->group = group.group;
 
     if (!description->isValid()) {
-        std::printf("Invalid ActorDesc!\n");
-        std::fflush(stdout);
-        invalidActorDescExit(1);
+        refuseNode(node, refusalReason(node, *description));
         // Only a replaced exit comes back here.
         deleteMeshArrays(*data);
         delete data;

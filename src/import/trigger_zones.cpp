@@ -1,13 +1,12 @@
 #include "import/trigger_zones.h"
 
-#include <cstdio>
-
 #include "engine/mesh_data.h"
 #include "import/actor_creation.h"
 #include "import/cooked_shapes.h"
 #include "import/mesh_bounds.h"
 #include "import/mesh_conversion.h"
 #include "import/name_letters.h"
+#include "import/refused_nodes.h"
 #include "import/transforms.h"
 #include "physics/physx_wrapper.h"
 
@@ -56,6 +55,11 @@ TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix) {
     const auto registered = triggerCallbacks.find(name.substr(2, name.size() - 4));
     if (registered == triggerCallbacks.end()) return nullptr;
 
+    const std::string fault = meshNodeFault(node);
+    if (!fault.empty()) {
+        refuseNode(node, fault);
+        return nullptr;  // only a replaced exit comes back here
+    }
     KFbxXMatrix geometric;
     geometricTransform(node, geometric);
     const KFbxXMatrix transform = geometric * meshMatrix;
@@ -74,9 +78,7 @@ TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix) {
     description.userData = record;
 
     if (!description.isValid()) {
-        std::printf("Invalid ActorDesc!\n");
-        std::fflush(stdout);
-        invalidActorDescExit(1);
+        refuseNode(node, refusalReason(node, description));
         // Only a replaced exit comes back here.
         delete shape;
         delete record;

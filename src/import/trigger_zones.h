@@ -28,7 +28,9 @@ extern std::list<TriggerRecord*> triggerList;
 // scaling. The actor stands at the identity pose: the caller poses it and
 // appends the record to triggerList. Null, with nothing created, when the key
 // names no registered callback or the name is too short to hold a key. A
-// description the physics SDK rejects (a sphere zone of radius 0) prints
-// "Invalid ActorDesc!" and ends the game through invalidActorDescExit with
-// exit code 1, as a rejected mesh actor does.
+// node whose values are not finite or whose mesh has no triangles, and a
+// description the physics SDK rejects (a sphere zone of radius 0), print
+// "Invalid ActorDesc!" and a line naming the node and its fault, and end the
+// game through invalidActorDescExit with exit code 1, as a rejected mesh
+// actor does (refused_nodes.h).
 TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix);

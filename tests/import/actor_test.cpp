@@ -444,21 +444,27 @@ TEST_F(ActorTest, CookedShapeDescriptionsFromAMesh) {
   EXPECT_EQ(createConvexShapeDesc(KFbxXMatrix(), flat), nullptr);
 }
 
-// Descriptions the SDK rejects print the line and ask for the exit with
-// code 1: a triangle mesh on a dynamic actor, and a mesh without corners,
-// whose bounds are all zero (a culling sphere of radius 0).
+// Nodes the physics cannot take print the line, then one naming the node
+// and its fault, and ask for the exit with code 1: a triangle mesh on a
+// dynamic actor, and a mesh without corners.
 TEST_F(ActorTest, RejectedDescriptionPrintsAndExitsWithCodeOne) {
   struct Case {
     const char* name;
     bool isStatic;
+    const char* printed;
   };
-  for (const Case& c : {Case{"IMitem", false}, Case{"XBempty", true}}) {
+  const Case cases[] = {
+      {"IMitem", false,
+       "Invalid ActorDesc!\n\tNode IMitem: the physics refuses its actor: a triangle mesh shape needs a static actor\n"},
+      {"XBempty", true, "Invalid ActorDesc!\n\tNode XBempty: its mesh has no triangles\n"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     exitCodeSeen = -1;
     invalidActorDescExit = recordExit;
     Made& m = make(c.name, c.isStatic);
     invalidActorDescExit = std::exit;
-    EXPECT_EQ(m.printed, "Invalid ActorDesc!\n");
+    EXPECT_EQ(m.printed, c.printed);
     EXPECT_EQ(exitCodeSeen, 1);
     EXPECT_EQ(m.desc, nullptr);
     EXPECT_EQ(m.object, nullptr);

@@ -139,8 +139,9 @@ TEST_F(TriggerZones, UnregisteredKeysAndShortNamesMakeNoZone) {
   EXPECT_EQ(physXWrapper.scene->getNbActors(), 0u) << "no zone actor was made";
 }
 
-// A zone the physics refuses (a sphere of radius 0) prints the line and asks
-// to end the game with code 1, as a refused mesh actor does; nothing is made.
+// A zone the physics refuses (a sphere of radius 0) prints the line and one
+// naming the node and its fault, and asks to end the game with code 1, as a
+// refused mesh actor does; nothing is made.
 TEST_F(TriggerZones, RefusedZoneAsksForExitCodeOne) {
   ImportFile file(std::string(KUVO_TEST_DATA) + "/levels/badzone.fbx");
   ASSERT_TRUE(file.ok()) << file.error();
@@ -154,7 +155,7 @@ TEST_F(TriggerZones, RefusedZoneAsksForExitCodeOne) {
   const std::string printed = testing::internal::GetCapturedStdout();
   invalidActorDescExit = std::exit;
   EXPECT_EQ(record, nullptr);
-  EXPECT_EQ(printed, "Invalid ActorDesc!\n");
+  EXPECT_EQ(printed, "Invalid ActorDesc!\n\tNode TSitemTarget13: its mesh has no size: every corner lies at its origin\n");
   EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(physXWrapper.scene->getNbActors(), 0u);
 }

@@ -98,6 +98,12 @@ class KFbxNode : public KFbxObject {
   KFbxXMatrix GetLocalFromDefaultTake() const;
   KFbxXMatrix GetGlobalFromDefaultTake() const;
 
+  // The node's own "Lcl Translation", "Lcl Rotation" (degrees) and "Lcl
+  // Scaling" in the default state; each fills its argument and returns it.
+  KFbxVector4& GetDefaultT(KFbxVector4& translation) const;
+  KFbxVector4& GetDefaultR(KFbxVector4& rotation) const;
+  KFbxVector4& GetDefaultS(KFbxVector4& scaling) const;
+
   // The geometric offset: applied to the node's geometry only. The reader has
   // one pivot set; both sets give the file's values.
   KFbxVector4 GetGeometricTranslation(EPivotSet set) const;

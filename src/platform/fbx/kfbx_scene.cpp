@@ -52,6 +52,10 @@ KFbxXMatrix KFbxNode::GetGlobalFromDefaultTake() const {
   return global;
 }
 
+KFbxVector4& KFbxNode::GetDefaultT(KFbxVector4& translation) const { return translation = transform_.translation; }
+KFbxVector4& KFbxNode::GetDefaultR(KFbxVector4& rotation) const { return rotation = transform_.rotation; }
+KFbxVector4& KFbxNode::GetDefaultS(KFbxVector4& scaling) const { return scaling = transform_.scaling; }
+
 KFbxVector4 KFbxNode::GetGeometricTranslation(EPivotSet) const { return transform_.geometricTranslation; }
 KFbxVector4 KFbxNode::GetGeometricRotation(EPivotSet) const { return transform_.geometricRotation; }
 KFbxVector4 KFbxNode::GetGeometricScaling(EPivotSet) const { return transform_.geometricScaling; }
