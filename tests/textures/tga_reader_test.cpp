@@ -231,8 +231,9 @@ std::vector<ErrorCase> errorCases() {
         {"pixel depth 0", header(0, 3, 0, 0, 4, 2, 0), 12},
         {"pixel depth 64", header(0, 2, 0, 0, 4, 2, 64), 12},
         {"colour-mapped with 16-bit indices", header(1, 1, 4, 24, 4, 2, 16), 12},
-        {"65535 x 65535 pixels", header(0, 2, 0, 0, 65535, 65535, 32), 13},
-        {"just over the pixel limit", header(0, 10, 0, 0, 8193, 8192, 8), 13},
+        {"65535 x 65535 pixels", header(0, 2, 0, 0, 65535, 65535, 32), 17},
+        {"16384 x 16384 pixels", header(0, 2, 0, 0, 16384, 16384, 24), 17},
+        {"just over the pixel limit", header(0, 10, 0, 0, 8193, 8192, 8), 17},
         {"run packet past the last pixel", rle({0x84, 1, 2, 3, 4}), 15},
         {"raw packet past the last pixel", rle({0x04, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}), 15},
         {"second packet past the last pixel", rle({0x82, 1, 2, 3, 4, 0x01, 1, 2, 3, 4, 5, 6, 7, 8}), 15},
@@ -272,6 +273,7 @@ TEST(TgaReader, ErrorTexts) {
         {12, "invalid pixel depth"},
         {13, "out of memory"},
         {15, "RLE data is corrupt"},
+        {17, "the image has more than 8192 x 8192 pixels"},
     };
     for (const auto& [code, text] : texts) EXPECT_STREQ(targa::errorText(code), text) << code;
 }

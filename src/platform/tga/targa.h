@@ -28,18 +28,19 @@ enum Error : int {
     ERR_MAP_DEPTH = 10,           // colour-map entry size other than 16, 24, 32
     ERR_DIMENSIONS = 11,          // width or height zero
     ERR_PIXEL_DEPTH = 12,         // depth not 8/16/24/32, or not 8 when colour-mapped
-    ERR_MEMORY = 13,              // a buffer could not (or would be too big to) be allocated
+    ERR_MEMORY = 13,              // a buffer could not be allocated
     ERR_RLE = 15,                 // a run-length packet runs past the last pixel
     ERR_COLOR_INDEX = 16,         // a pixel's colour-map index lies outside the map
+    ERR_TOO_LARGE = 17,           // more pixels than MAX_PIXELS
 };
 
 // The image descriptor's bits that the flips toggle.
 constexpr uint8_t DESC_RIGHT_TO_LEFT = 0x10;
 constexpr uint8_t DESC_TOP_TO_BOTTOM = 0x20;
 
-// Images larger than this many pixels are refused with ERR_MEMORY before any
-// buffer is allocated: 8192 x 8192, 256 MiB at 32 bits per pixel. A corrupt
-// header cannot make the reader ask for gigabytes.
+// Images larger than this many pixels are refused with ERR_TOO_LARGE before
+// any buffer is allocated: 8192 x 8192, 256 MiB at 32 bits per pixel. A
+// corrupt header cannot make the reader ask for gigabytes.
 constexpr uint64_t MAX_PIXELS = uint64_t(1) << 26;
 
 // One image: the 18-byte file header's fields, then the three buffers.

@@ -53,7 +53,7 @@ int validateHeader(const Image& image) {
             break;
         default: return ERR_PIXEL_DEPTH;
     }
-    if (uint64_t(image.width) * image.height > MAX_PIXELS) return ERR_MEMORY;
+    if (uint64_t(image.width) * image.height > MAX_PIXELS) return ERR_TOO_LARGE;
     return OK;
 }
 
@@ -248,6 +248,7 @@ const char* errorText(int code) {
         case ERR_MEMORY: return "out of memory";
         case ERR_RLE: return "RLE data is corrupt";
         case ERR_COLOR_INDEX: return "color map index out of range";
+        case ERR_TOO_LARGE: return "the image has more than 8192 x 8192 pixels";
         default: return "unknown error";
     }
 }
