@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "engine/settings.h"
 #include "platform/tga/targa.h"
@@ -13,6 +14,10 @@
 TextureCache textureCache;
 
 namespace {
+
+// Paths whose file did not load. A level may name one texture on many
+// meshes; the file is tried, and its failure printed, once.
+std::set<std::string> failedPaths;
 
 // The minification filter for a mipmap mode and the bilinear flag. Mode 0
 // samples the base level only; 2 blends between levels; anything else picks
@@ -100,9 +105,11 @@ Texture* getTexture(const char* path) {
     const std::string key(path);
     auto found = textureCache.find(key);
     if (found != textureCache.end()) return found->second;
+    if (failedPaths.count(key) != 0) return nullptr;
     auto* texture = new Texture(path);
     if (!texture->loaded) {
         delete texture;
+        failedPaths.insert(key);
         return nullptr;
     }
     textureCache.emplace(key, texture);
@@ -112,4 +119,5 @@ Texture* getTexture(const char* path) {
 void releaseTextures() {
     for (auto& entry : textureCache) delete entry.second;
     textureCache.clear();
+    failedPaths.clear();
 }

@@ -33,10 +33,11 @@ using TextureCache = std::map<std::string, Texture*>;
 extern TextureCache textureCache;
 
 // The cached texture for path, loading it on the first request; null when the
-// file does not load. A failed path is not remembered: the next request tries
-// (and reports) again.
+// file does not load. A failed path is remembered too: later requests give
+// null at once, without opening the file again or printing its line again.
 Texture* getTexture(const char* path);
 
-// Deletes every cached texture, in path order, and empties the cache. Their
-// OpenGL names are left to the context, which closes soon after.
+// Deletes every cached texture, in path order, and empties the cache; the
+// failed paths are forgotten. Their OpenGL names are left to the context,
+// which closes soon after.
 void releaseTextures();

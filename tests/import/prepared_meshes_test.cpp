@@ -40,6 +40,13 @@ class PreparedMeshes : public ImportWorld {
     ImportWorld::TearDown();
   }
   // The arrays buildMeshData gives, with what it printed.
+  // The path the texture cache holds texture under; empty for none.
+  static std::string cachedPath(const Texture* texture) {
+    if (texture == nullptr) return "";
+    for (const auto& [path, cached] : textureCache)
+      if (cached == texture) return path;
+    return "(not in the cache)";
+  }
   std::string convert(KFbxMesh* mesh, const KFbxXMatrix& transform, Texture*& texture, MeshData* data) {
     testing::internal::CaptureStdout();
     buildMeshData(transform, texture, data, mesh);
@@ -130,10 +137,14 @@ TEST_F(PreparedMeshes, ArraysMadeAheadAreTheArraysMadeOnTheSpot) {
     Texture* expectedTexture = nullptr;
     Texture* gotTexture = nullptr;
     const std::string expectedLines = convert(spot.node(name)->GetMesh(), moved, expectedTexture, expected.data);
+    const std::string expectedPath = cachedPath(expectedTexture);
+    // The texture cache remembers what it loaded and what it failed to: the
+    // second conversion starts from the same empty cache as the first.
+    releaseTextures();
     const std::string gotLines = convert(ahead.node(name)->GetMesh(), moved, gotTexture, got.data);
     EXPECT_EQ(takePreparedArrays(ahead.node(name)->GetMesh(), moved), nullptr) << "the conversion took them";
     EXPECT_EQ(gotLines, expectedLines);
-    EXPECT_EQ(gotTexture, expectedTexture);
+    EXPECT_EQ(cachedPath(gotTexture), expectedPath);
     ASSERT_EQ(got->vertexCount, expected->vertexCount);
     ASSERT_EQ(got->edgeCount, expected->edgeCount);
     EXPECT_EQ(got->drawCount, expected->drawCount);

@@ -309,7 +309,10 @@ TEST_F(TextureTest, OnePathLoadsOnceAndLetterCaseMakesAnotherPath) {
     EXPECT_EQ(textureCache.at("textures/Crate.tga"), other);
 }
 
-TEST_F(TextureTest, FailedLoadsPrintTheReasonEachTimeAndAreNotCached) {
+// A failed path prints its reason once: a later request answers null
+// without opening the file again (a file put there in between stays unread)
+// and without a second line. Only releaseTextures forgets the failure.
+TEST_F(TextureTest, FailedLoadsPrintTheReasonOnceAndAreNotTriedAgain) {
     TgaFile noData = pictureFile(2, 24, 0);
     noData.imageType = 0;
     TgaFile badIndex;
@@ -333,20 +336,31 @@ TEST_F(TextureTest, FailedLoadsPrintTheReasonEachTimeAndAreNotCached) {
         {"textures/nodata.tga", "Unable to load Texture textures/nodata.tga: no image data included\n"},
         {"textures/badindex.tga", "Unable to load Texture textures/badindex.tga: color map index out of range\n"},
         {"textures/", "Unable to load Texture textures/: error opening file\n"},
+        {"textures/huge.tga", "Unable to load Texture textures/huge.tga: the image has more than 8192 x 8192 pixels\n"},
     };
+    TgaFile huge = pictureFile(2, 24, 0);
+    huge.width = huge.height = 16384;  // the header alone: the size check comes first
+    huge.pixels.clear();
+    ASSERT_TRUE(writeBytes("textures/huge.tga", encodeTga(huge)));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         testing::internal::CaptureStdout();
         EXPECT_EQ(getTexture(c.path), nullptr);
         EXPECT_EQ(getTexture(c.path), nullptr);
         fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.line) + c.line);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
     }
     EXPECT_TRUE(textureCache.empty());
 
-    // A failed path is tried again: once the file is there, it loads.
-    Texture* texture = load("textures/missing.tga", pictureFile(2, 24, 0));
-    EXPECT_NE(texture, nullptr);
+    // The missing file appears: this run does not look again, until the
+    // failures are forgotten with the cache.
+    ASSERT_TRUE(writeBytes("textures/missing.tga", encodeTga(pictureFile(2, 24, 0))));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(getTexture("textures/missing.tga"), nullptr);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    releaseTextures();
+    EXPECT_NE(getTexture("textures/missing.tga"), nullptr);
     EXPECT_EQ(textureCache.size(), 1u);
 }
 
