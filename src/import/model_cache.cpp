@@ -28,16 +28,20 @@ Instance* newInstance(const Model& model) {
 }
 
 // Imports and caches the model of that name; its prototype, or null when the
-// file gave nothing, in which case nothing is cached and the next request
-// tries again.
+// file gave nothing, in which case the name is remembered as failed and not
+// tried again.
 GeActor* importModel(ModelCache& cache, const std::string& name, bool isStatic) {
+    if (cache.failed.count(name) != 0) return nullptr;
     if (leavesFolder(name)) {
         std::printf("Model %s not loaded: the name leads outside %s\n", name.c_str(), cache.basePath.c_str());
+        cache.failed.insert(name);
         return nullptr;
     }
-    const std::string path = cache.basePath + name + ".FBX";
-    const Model model = importModelFile(path.c_str(), isStatic);
-    if (model.second == nullptr) return nullptr;
+    const Model model = importModelFile(cache.pathOf(name).c_str(), isStatic);
+    if (model.second == nullptr) {
+        cache.failed.insert(name);
+        return nullptr;
+    }
     cache.models.emplace(name, model);
     return model.second;
 }

@@ -1,6 +1,9 @@
 #include "import/placements.h"
 
+#include <cstdio>
+
 #include "engine/ge_actor.h"
+#include "import/confined_names.h"
 #include "import/model_cache.h"
 
 float placementMass(char letter) {
@@ -14,6 +17,7 @@ GeActor* placeModel(const Placement& placement, ModelCache& cache) {
     const std::string& q = placement.name;
     const bool isStatic = q[1] == 'S';
     const std::string model = q.substr(3, q.size() - 5);
+    const bool failedBefore = cache.failed.count(model) != 0;
 
     GeActor* object;
     if (q[0] == 'B') {
@@ -23,7 +27,14 @@ GeActor* placeModel(const Placement& placement, ModelCache& cache) {
     } else {
         object = cache.getActor(model, isStatic);
     }
-    if (object == nullptr) return nullptr;
+    if (object == nullptr) {
+        // The first placement of a model that did not load says which file
+        // it looked for (a name cut wrongly shows there); a name that leads
+        // out of the folder was not looked for, and the cache said so.
+        if (!failedBefore && cache.failed.count(model) != 0 && !leavesFolder(model))
+            std::printf("\tPlacement ML%s skipped: no model in %s\n", q.c_str(), cache.pathOf(model).c_str());
+        return nullptr;
+    }
 
     NxActor* actor = object->actor;
     actor->setGlobalPose(placement.pose);

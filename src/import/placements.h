@@ -31,7 +31,9 @@ float placementMass(char letter);
 // Gets the model from the cache (getBlendableMesh or getActor with the
 // static flag), poses it, sets its mass or its flags and its tag. The
 // object, for the caller to append to the level branch, or null when the
-// model could not be loaded. placement.name must hold at least
-// PLACEMENT_NAME_MIN - 2 characters. Mass and body flags only mean something
-// to a dynamic actor: a static placement gets neither.
+// model could not be loaded; the first placement of such a model prints
+// "\tPlacement <node name> skipped: no model in <model file>".
+// placement.name must hold at least PLACEMENT_NAME_MIN - 2 characters. Mass
+// and body flags only mean something to a dynamic actor: a static placement
+// gets neither.
 GeActor* placeModel(const Placement& placement, ModelCache& cache);

@@ -70,12 +70,14 @@ TEST_F(ModelCacheTest, EachRequestByWhatTheCacheHolds) {
       {BLENDABLE, "crate", true, TAKEOVER, false, true, crate},
       {BLENDABLE, "crate", false, INSTANCE, false, true, ""},
       {ACTOR, "crate", false, INSTANCE, false, false, ""},
-      // Nothing is cached for what gave nothing: each request tries again.
+      // What gave nothing is remembered: a later request gives nothing at
+      // once, reading and printing nothing.
       {ACTOR, "nothing", true, NONE, false, false, noMesh},
-      {ACTOR, "nothing", true, NONE, false, false, noMesh},
+      {ACTOR, "nothing", true, NONE, false, false, ""},
       {ACTOR, "missing", false, NONE, false, false, missing},
-      {BLENDABLE, "missing", false, NONE, false, false, missing},
+      {BLENDABLE, "missing", false, NONE, false, false, ""},
       {ACTOR, "../secret", true, NONE, false, false, "Model ../secret not loaded: the name leads outside models/\n"},
+      {BLENDABLE, "../secret", true, NONE, false, false, ""},
   };
 
   std::vector<GeActor*> results;

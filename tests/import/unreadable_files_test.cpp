@@ -74,6 +74,7 @@ TEST_F(UnreadableFiles, VersionLinesOnlyForTheReadersVersionErrors) {
       {"binary older than the reader", binary(6100, ""), "6.1.0"},
       {"ASCII newer than the reader", "; FBX 9.1.0 project file\n", "9.1.0"},
   };
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write(LEVEL_PATH, c.contents);
@@ -81,10 +82,13 @@ TEST_F(UnreadableFiles, VersionLinesOnlyForTheReadersVersionErrors) {
     expectFailureLines(printed, LEVEL_PATH, c, kEmptyLevel);
     EXPECT_TRUE(level.empty());
 
-    write("models/broken.FBX", c.contents);
-    EXPECT_EQ(getActor("broken", true), nullptr);
-    expectFailureLines(printed, "models/broken.FBX", c, kModelBanners);
-    EXPECT_EQ(modelCache->models.count("broken"), 0u);
+    // A name of its own each time: the cache does not look again for a
+    // model that failed.
+    const std::string name = "broken" + std::to_string(++n);
+    write("models/" + name + ".FBX", c.contents);
+    EXPECT_EQ(getActor(name, true), nullptr);
+    expectFailureLines(printed, "models/" + name + ".FBX", c, kModelBanners);
+    EXPECT_EQ(modelCache->models.count(name), 0u);
   }
 }
 
