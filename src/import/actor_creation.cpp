@@ -109,7 +109,7 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
             break;
         }
         case 'H':
-            createCompoundShapes(node, description);
+            createCompoundShapes(node, description, actorFrame(node, transform));
             break;
         case 'M':
             collision = createTriangleMeshShapeDesc(mesh, meshTransform);

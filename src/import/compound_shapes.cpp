@@ -9,39 +9,52 @@
 
 namespace {
 
-// The child's shape placement: the child's global transform, then its
-// geometric offset, split into a rotation for the local pose and the rest.
+// The child's shape placement in the actor's frame: the child's global
+// transform, then its geometric offset, then out of the frame the actor is
+// posed in; split into a rotation and translation for the local pose and the
+// scaling that the shape's points or size carry.
 struct ChildFrame {
     NxMat33 rotation;        // of the quaternion, rounded to single precision
     KFbxVector4 translation;
     KFbxVector4 scaling;     // signed scaling factors
-    KFbxXMatrix unrotated;   // translation and scaling kept, rotation removed
+    KFbxXMatrix scaledOnly;  // the scaling alone
 };
 
-ChildFrame childFrame(KFbxNode* child) {
+ChildFrame childFrame(KFbxNode* child, const KFbxXMatrix* intoActor) {
     KFbxXMatrix geometric;
     geometricTransform(child, geometric);
-    const KFbxXMatrix l = child->GetGlobalFromDefaultTake() * geometric;
+    KFbxXMatrix l = child->GetGlobalFromDefaultTake() * geometric;
+    if (intoActor != nullptr) l = l * *intoActor;
     ChildFrame f;
     const KFbxQuaternion q = l.GetQ();
     f.rotation.fromQuat(NxQuat(static_cast<float>(q[0]), static_cast<float>(q[1]),
                                static_cast<float>(q[2]), static_cast<float>(q[3])));
     f.translation = l.GetT();
     f.scaling = l.GetS();
-    f.unrotated = l;
-    f.unrotated.SetR(KFbxVector4(0, 0, 0));
+    f.scaledOnly.SetS(f.scaling);
     return f;
 }
 
-// Boxes and spheres stand at the child's translation plus its scaled (not
-// rotated) point centre; cooked shapes carry translation and scaling in
-// their points and stand at the origin.
+bool isIdentity(const KFbxXMatrix& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (m.Get(r, c) != (r == c ? 1.0 : 0.0)) return false;
+    return true;
+}
+
+// Every shape stands where the child's mesh is drawn: cooked shapes carry the
+// scaling in their points, boxes in their size, and each is posed at the
+// child's rotation and translation, a box or sphere about the scaled centre
+// of the points turned with the child. (Spheres keep the points' unscaled
+// radius.)
 NxShapeDesc* childShape(char letter, KFbxMesh* mesh, const ChildFrame& f) {
+    const NxVec3 translation(static_cast<float>(f.translation[0]), static_cast<float>(f.translation[1]),
+                             static_cast<float>(f.translation[2]));
     if (letter == 'M' || letter == 'C') {
         NxShapeDesc* shape = letter == 'M'
-            ? static_cast<NxShapeDesc*>(createTriangleMeshShapeDesc(mesh, f.unrotated))
-            : static_cast<NxShapeDesc*>(createConvexShapeDesc(f.unrotated, mesh));
-        if (shape != nullptr) shape->localPose = NxMat34(f.rotation, NxVec3(0, 0, 0));
+            ? static_cast<NxShapeDesc*>(createTriangleMeshShapeDesc(mesh, f.scaledOnly))
+            : static_cast<NxShapeDesc*>(createConvexShapeDesc(f.scaledOnly, mesh));
+        if (shape != nullptr) shape->localPose = NxMat34(f.rotation, translation);
         return shape;
     }
     const int count = mesh->GetControlPointsCount();
@@ -57,8 +70,8 @@ NxShapeDesc* childShape(char letter, KFbxMesh* mesh, const ChildFrame& f) {
     }
     const double centre[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
     const double u[3] = {centre[0] * f.scaling[0], centre[1] * f.scaling[1], centre[2] * f.scaling[2]};
-    const NxVec3 position(static_cast<float>(f.translation[0] + u[0]), static_cast<float>(f.translation[1] + u[1]),
-                          static_cast<float>(f.translation[2] + u[2]));
+    const NxVec3 position =
+        translation + f.rotation * NxVec3(static_cast<float>(u[0]), static_cast<float>(u[1]), static_cast<float>(u[2]));
     if (letter == 'S') {
         auto* sphere = new NxSphereShapeDesc();
         sphere->radius = static_cast<float>(std::sqrt(radiusSquared));
@@ -75,14 +88,18 @@ NxShapeDesc* childShape(char letter, KFbxMesh* mesh, const ChildFrame& f) {
 
 }  // namespace
 
-void createCompoundShapes(KFbxNode* node, NxActorDesc* description) {
+void createCompoundShapes(KFbxNode* node, NxActorDesc* description, const KFbxXMatrix& actorFrame) {
+    // An actor posed in the file's own frame (a model) takes the children's
+    // transforms as they are, to the last bit.
+    const KFbxXMatrix intoActor = actorFrame.Inverse();
+    const KFbxXMatrix* into = isIdentity(actorFrame) ? nullptr : &intoActor;
     for (int i = 0; i < node->GetChildCount(); ++i) {
         KFbxNode* child = node->GetChild(i);
         if (child->GetMesh() == nullptr) continue;
         const char letter = nameLetter(child->GetName(), 1);
         if (letter == 'N') continue;
         fbxGeometryConverter->TriangulateInPlace(child);
-        NxShapeDesc* shape = childShape(letter, child->GetMesh(), childFrame(child));
+        NxShapeDesc* shape = childShape(letter, child->GetMesh(), childFrame(child, into));
         if (shape == nullptr) continue;
         shape->group = 0;
         description->shapes.push_back(shape);

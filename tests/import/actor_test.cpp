@@ -347,9 +347,10 @@ TEST_F(ActorTest, FourthLetterZSpinsTheSubMeshAboutZ) {
   expectRotation(spinner->localPose.M, turned, 1e-5f);
 }
 
-// Boxes and spheres of a compound stand at the child's translation plus its
-// point centre scaled but not rotated; only their orientation turns.
-TEST_F(ActorTest, TurnedCompoundBoxAndSphereKeepTheirCentreUnrotated) {
+// Boxes and spheres of a compound stand where the child's points are drawn:
+// at the child's translation plus its point centre, scaled and turned with
+// the child.
+TEST_F(ActorTest, TurnedCompoundBoxAndSphereStandAboutTheirTurnedCentre) {
   Made& m = make("XHturned");
   ASSERT_NE(m.object, nullptr);
   ASSERT_EQ(m.actor().getNbShapes(), 3u);
@@ -358,10 +359,10 @@ TEST_F(ActorTest, TurnedCompoundBoxAndSphereKeepTheirCentreUnrotated) {
   ASSERT_NE(box, nullptr);
   ASSERT_NE(sphere, nullptr);
   expectVec(box->getDimensions(), 1, 2, 1);
-  // Points (-1, -1, -1) to (1, 3, 1): centre (0, 1, 0), not turned to (-1, 0, 0).
-  expectVec(box->getLocalPosition(), 5, 1, 0);
+  // Points (-1, -1, -1) to (1, 3, 1): centre (0, 1, 0), turned to (-1, 0, 0).
+  expectVec(box->getLocalPosition(), 4, 0, 0);
   expectRotation(box->getLocalOrientation(), kQuarterTurnZ);
-  expectVec(sphere->getLocalPosition(), 5, 1, 0);
+  expectVec(sphere->getLocalPosition(), 4, 0, 0);
   expectRotation(sphere->getLocalOrientation(), kQuarterTurnZ);
   EXPECT_FLOAT_EQ(sphere->getRadius(), static_cast<float>(std::sqrt(11.0)));
 }
@@ -395,25 +396,28 @@ TEST_F(ActorTest, SecondLetterHMakesOneShapePerChildMesh) {
   expectVec(box->getLocalPosition(), 5, 2, 0);
   expectRotation(box->getLocalOrientation(), kIdentity);
 
-  // QMtri: translation in the points, the pose at the origin.
+  // QMtri: the scaling in the points, the translation in the pose.
   NxTriangleMeshShape* tri = m.shape(3).isTriangleMesh();
   ASSERT_NE(tri, nullptr);
-  expectVec(tri->getLocalPosition(), 0, 0, 0);
+  expectVec(tri->getLocalPosition(), 0, -4, 0);
   const NxMeshGeometry& triGeometry = tri->getTriangleMesh().geometry();
   ASSERT_EQ(triGeometry.points.size(), 8u);
-  expectVec(triGeometry.points[0], 0, -4, 0);
-  expectVec(triGeometry.points[6], 1, -2, 3);
+  expectVec(tri->getLocalPose() * triGeometry.points[0], 0, -4, 0);
+  expectVec(tri->getLocalPose() * triGeometry.points[6], 1, -2, 3);
 
-  // QCconv: turned a quarter about Z; the turn goes to the pose, the
-  // translation into the points.
+  // QCconv: points (0, 0, 0) to (1, 2, 3) turned a quarter about Z, then
+  // moved by (0, -4, 0): the turn and the move go to the pose, and the shape
+  // covers (-2, -4, 0) to (0, -3, 3) in the actor's frame, as drawn.
   NxConvexShape* convex = m.shape(4).isConvexMesh();
   ASSERT_NE(convex, nullptr);
-  expectVec(convex->getLocalPosition(), 0, 0, 0);
+  expectVec(convex->getLocalPosition(), 0, -4, 0);
   expectRotation(convex->getLocalOrientation(), kQuarterTurnZ);
+  std::vector<NxVec3> placed;
+  for (const NxVec3& p : convex->getConvexMesh().geometry().points) placed.push_back(convex->getLocalPose() * p);
   NxVec3 lo, hi;
-  extent(convex->getConvexMesh().geometry().points, lo, hi);
-  expectVec(lo, 0, -4, 0);
-  expectVec(hi, 1, -2, 3);
+  extent(placed, lo, hi);
+  expectVec(lo, -2, -4, 0);
+  expectVec(hi, 0, -3, 3);
 
   // Q: a name without a second letter gives a box.
   ASSERT_NE(m.shape(5).isBox(), nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import_world.h"
+#include "physics/physx_wrapper.h"
 #include "pose_expectations.h"
 
 namespace importtest {
@@ -147,6 +148,64 @@ TEST_F(SubMeshFrames, GeometricOffsetAppliesAfterTheGlobalTransform) {
     expectRotation(box->getGlobalOrientation(), kQuarterTurnZ);
   }
   expectVec(joint.actor->getShapes()[2]->isBox()->getDimensions(), 0.5f, 0.5f, 0.5f);
+}
+
+// The parts of a compound actor away from the origin and turned collide where
+// the level puts them: a ray straight down onto each part's centre meets
+// that part's top face, and the box stands turned with its child about the
+// centre of its points.
+class CompoundFrames : public ImportWorld {
+ protected:
+  void SetUp() override {
+    ImportWorld::SetUp();
+    if (HasFatalFailure()) return;
+    install("levels/compound_frames.fbx", "levels/level1.FBX");
+    importLevelFile("levels/level1.FBX");
+    const std::vector<GeActor*> actors = levelActors();
+    ASSERT_EQ(actors.size(), 1u);
+    moved = actors[0];
+  }
+
+  // The shape a ray straight down from z = 10 at (x, y) meets first, and how far down.
+  static NxShape* shapeBelow(float x, float y, float& distance) {
+    NxRaycastHit hit;
+    NxShape* shape = physXWrapper.scene->raycastClosestShape(NxRay(NxVec3(x, y, 10), NxVec3(0, 0, -1)),
+                                                             NX_STATIC_SHAPES, hit, 1, 100, 0xffffffff, nullptr,
+                                                             nullptr);
+    distance = hit.distance;
+    return shape;
+  }
+
+  GeActor* moved = nullptr;
+};
+
+TEST_F(CompoundFrames, PartsOfAMovedAndTurnedActorCollideWhereTheLevelPutsThem) {
+  expectVec(moved->actor->getGlobalPosition(), -10, 4, 1);
+  // The culling sphere, then XBoff's box and XCpart's convex mesh.
+  ASSERT_EQ(moved->actor->getNbShapes(), 3u);
+  NxShape* box = moved->actor->getShapes()[1];
+  NxShape* hull = moved->actor->getShapes()[2];
+  ASSERT_NE(box->isBox(), nullptr);
+  ASSERT_NE(hull->isConvexMesh(), nullptr);
+
+  expectVec(box->getGlobalPosition(), -11, 6, 1);
+  const float halfTurnZ[3][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+  expectRotation(box->getGlobalOrientation(), halfTurnZ);
+  expectVec(box->isBox()->getDimensions(), 0.5f, 0.5f, 0.5f);
+
+  struct Probe {
+    const char* part;
+    float x, y;
+    NxShape* expected;
+  };
+  const Probe probes[] = {{"XBoff", -11, 6, box}, {"XCpart", -13, 4, hull}};
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.part);
+    float distance = 0;
+    EXPECT_EQ(shapeBelow(probe.x, probe.y, distance), probe.expected);
+    // Convex hulls keep a thin collision margin.
+    EXPECT_NEAR(distance, 8.5f, 0.02f) << "the part's top face lies at z = 1.5";
+  }
 }
 
 }  // namespace
