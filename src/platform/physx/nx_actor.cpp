@@ -28,6 +28,13 @@ btScalar dampingToBullet(NxReal damping, NxReal step) {
     return btScalar(1.0 - std::pow(keep, 1.0 / step));
 }
 
+bool isIdentity(const NxMat34& m) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m.M.M[r][c] != (r == c ? 1.0f : 0.0f)) return false;
+    return m.t.isZero();
+}
+
 bool shapeCollides(const NxShape* s) { return !s->getFlag(NX_SF_DISABLE_COLLISION); }
 
 bool isSolid(const NxShape* s) {
@@ -198,7 +205,9 @@ void NxActor::rebuild() {
             if (shapeCollides(s)) makeOwnObject(s);
     } else {
         computeMassProperties();
-        NxMat34 toBody = massFrame.getInverseRT();
+        bodyToActor = massFrame.getInverseRT();
+        massFrameIsIdentity = isIdentity(massFrame);
+        const NxMat34& toBody = bodyToActor;
         std::vector<NxShape*> solid;
         NxU32 groupBits = 0;
         for (NxShape* s : shapes) {
@@ -258,6 +267,7 @@ void NxActor::applyWakeCounter(NxReal counter) {
     body->setDeactivationTime(gDeactivationTime - counter);
     for (NxShape* s : shapes)
         if (s->object) s->object->forceActivationState(ACTIVE_TAG);
+    sensorsAsleep = false;
 }
 
 void NxActor::applyBodySettings() {
@@ -322,27 +332,38 @@ void NxActor::removeObjects() {
 
 void NxActor::publish() {
     if (!body) return;
+    const bool asleep = body->getActivationState() == ISLAND_SLEEPING;
+    // Asleep before and after the step: Bullet moved nothing. Velocities set
+    // on the sleeping body since are zeroed by the step, as when it fell asleep.
+    if (asleep && sleeping && !velocitiesChanged) return;
     const btTransform& t = body->getWorldTransform();
-    pose = toNx(t) * massFrame.getInverseRT();
+    pose = massFrameIsIdentity ? toNx(t) : toNx(t) * bodyToActor;
     linearVelocity = toNx(body->getLinearVelocity());
     angularVelocity = toNx(body->getAngularVelocity());
-    sleeping = body->getActivationState() == ISLAND_SLEEPING;
+    sleeping = asleep;
+    velocitiesChanged = false;
 }
 
 void NxActor::syncSensors() {
     if (sensorCount == 0 || !body) return;
     const btTransform& bodyPose = body->getWorldTransform();
-    const int state = body->getActivationState() == ISLAND_SLEEPING ? ISLAND_SLEEPING : ACTIVE_TAG;
-    const NxMat34 toBody = massFrame.getInverseRT();
+    sensorsAsleep = body->getActivationState() == ISLAND_SLEEPING;
+    const int state = sensorsAsleep ? ISLAND_SLEEPING : ACTIVE_TAG;
     for (NxShape* s : shapes) {
         if (!s->object) continue;
-        s->object->setWorldTransform(bodyPose * toBt(toBody * s->localPose));
+        s->object->setWorldTransform(bodyPose * toBt(bodyToActor * s->localPose));
         s->object->forceActivationState(state);
     }
 }
 
+void NxActor::followBody() {
+    if (sensorCount == 0 || !body) return;
+    if (sensorsAsleep && body->getActivationState() == ISLAND_SLEEPING) return;
+    syncSensors();
+}
+
 void NxActor::clampAngularVelocity() {
-    if (!body) return;
+    if (!body || !body->isActive()) return;
     // Frozen axes keep no velocity, however it was given.
     if (bodyFlags & NX_BF_FROZEN_POS) body->setLinearVelocity(body->getLinearVelocity() * body->getLinearFactor());
     if (bodyFlags & NX_BF_FROZEN_ROT) body->setAngularVelocity(body->getAngularVelocity() * body->getAngularFactor());
@@ -512,6 +533,7 @@ void NxActor::setLinearVelocity(const NxVec3& v) {
     }
     body->setLinearVelocity(toBt(v) * body->getLinearFactor());
     linearVelocity = toNx(body->getLinearVelocity());
+    velocitiesChanged = true;
 }
 
 void NxActor::setAngularVelocity(const NxVec3& v) {
@@ -522,6 +544,7 @@ void NxActor::setAngularVelocity(const NxVec3& v) {
     }
     body->setAngularVelocity(toBt(v) * body->getAngularFactor());
     angularVelocity = toNx(body->getAngularVelocity());
+    velocitiesChanged = true;
 }
 
 void NxActor::addForce(const NxVec3& force, NxForceMode mode, bool wakeup) {
@@ -541,6 +564,7 @@ void NxActor::addForce(const NxVec3& force, NxForceMode mode, bool wakeup) {
         return;
     }
     linearVelocity = toNx(body->getLinearVelocity());
+    velocitiesChanged = true;
     if (wakeup) wakeUp();
 }
 
@@ -561,6 +585,7 @@ void NxActor::addTorque(const NxVec3& torque, NxForceMode mode, bool wakeup) {
         return;
     }
     angularVelocity = toNx(body->getAngularVelocity());
+    velocitiesChanged = true;
     if (wakeup) wakeUp();
 }
 
@@ -581,6 +606,7 @@ void NxActor::putToSleep() {
     body->forceActivationState(ISLAND_SLEEPING);
     for (NxShape* s : shapes)
         if (s->object) s->object->forceActivationState(ISLAND_SLEEPING);
+    sensorsAsleep = true;
     linearVelocity.zero();
     angularVelocity.zero();
     sleeping = true;

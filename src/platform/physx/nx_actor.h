@@ -89,11 +89,16 @@ public:
     // stay as they are (a shape moved within its actor carries no mass with it),
     // except for a body of one shape, which is rebuilt around it.
     void moveShape(NxShape* shape);
-    // Body → cached state (after a step).
+    // Body → cached state (after a step). Passes over a body that slept
+    // through the step unchanged: its cached state already holds.
     void publish();
-    // Moves the own objects of a dynamic actor's sensor shapes to the body.
+    // Moves the own objects of a dynamic actor's sensor shapes to the body
+    // and gives them its sleep.
     void syncSensors();
-    // Clamps the angular velocity to the maximum.
+    // syncSensors after a sub-step, for a body that was awake in it or has
+    // just fallen asleep; a body that sleeps on has not moved.
+    void followBody();
+    // Clamps the angular velocity of an awake body to the maximum.
     void clampAngularVelocity();
     btRigidBody* rigidBody() const { return body.get(); }
     bool hasSensors() const { return sensorCount > 0; }
@@ -132,12 +137,16 @@ private:
     NxMat34 pose;
     NxVec3 linearVelocity, angularVelocity;
     bool sleeping = false;
+    // The main thread changed the body's velocities since the last publish.
+    bool velocitiesChanged = false;
 
     // Body (dynamic actors only).
     NxReal descMass = 0;  // NxBodyDesc::mass (0: from density)
     NxReal mass = 0;
     NxVec3 inertia;
     NxMat34 massFrame;  // the body's frame (centre of mass, principal axes) in the actor's frame
+    NxMat34 bodyToActor;  // its inverse
+    bool massFrameIsIdentity = true;
     NxMat34 givenMassFrame;
     NxVec3 givenInertia;
     NxReal linearDamping = 0, angularDamping = 0;
@@ -149,5 +158,6 @@ private:
     NxShape* directBodyShape = nullptr;
     std::vector<NxShape*> compoundChildren;
     int sensorCount = 0;
+    bool sensorsAsleep = false;  // the sleep last given to the sensor objects
     NxReal initialWakeCounter = NX_SLEEP_INTERVAL;
 };

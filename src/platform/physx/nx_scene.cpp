@@ -64,12 +64,17 @@ bool childShapesCollide(const btCollisionShape* a, const btCollisionShape* b) {
 
 void preTick(btDynamicsWorld* world, btScalar timeStep) {
     auto* impl = static_cast<NxSceneImpl*>(world->getWorldUserInfo());
-    for (NxActor* a : impl->dynamicActors) {
-        a->clampAngularVelocity();
-        a->syncSensors();
-    }
+    for (NxActor* a : impl->dynamicActors) a->clampAngularVelocity();
     // Wheels push their actors before Bullet integrates this sub-step.
     for (NxWheelShape* w : impl->wheels) w->step(timeStep);
+}
+
+// Trigger and response-disabled shapes follow their bodies to where this
+// sub-step left them, so the next sub-step and the queries after the step
+// find them there.
+void postTick(btDynamicsWorld* world, btScalar) {
+    auto* impl = static_cast<NxSceneImpl*>(world->getWorldUserInfo());
+    for (NxActor* a : impl->dynamicActors) a->followBody();
 }
 
 }  // namespace
@@ -98,6 +103,7 @@ bool NxSceneImpl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroad
 NxSceneImpl::NxSceneImpl(NxScene* owner) : scene(owner) {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     world.setInternalTickCallback(preTick, this, true);
+    world.setInternalTickCallback(postTick, this, false);
 }
 
 NxSceneImpl::~NxSceneImpl() {
@@ -156,9 +162,6 @@ void NxSceneImpl::step(NxReal elapsed) {
         world.stepSimulation(elapsed, int(maxIter), maxTimestep);
     else
         world.stepSimulation(elapsed, 0);
-    // Trigger and response-disabled shapes follow their bodies to where the
-    // step left them.
-    for (NxActor* a : dynamicActors) a->syncSensors();
     gatherReports();
 }
 

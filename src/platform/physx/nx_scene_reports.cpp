@@ -28,6 +28,7 @@ struct StreamPoint {
     NxShape* s1;
     NxVec3 normal;
     NxContactStreamPoint point;
+    NxU32 order;  // the order in which the points were found
 };
 
 }  // namespace
@@ -96,7 +97,9 @@ void NxSceneImpl::gatherReports() {
     }
 
     // Contacts: compare this step's touching pairs with the last step's.
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.key < y.key; });
+    // Within a pair, its manifolds keep Bullet's order.
+    std::sort(hits.begin(), hits.end(),
+              [](const Hit& x, const Hit& y) { return x.key != y.key ? x.key < y.key : x.manifold < y.manifold; });
     for (const Hit& h : hits)
         if (now.empty() || now.back().key != h.key) now.push_back({h.key, h.a0, h.a1});
 
@@ -123,11 +126,15 @@ void NxSceneImpl::gatherReports() {
                 sp.normal = body0IsActor0 ? -normal : normal;
                 sp.point.point = toNx((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
                 sp.point.separation = p.getDistance();
+                sp.order = NxU32(points.size());
                 points.push_back(sp);
             }
         }
-        std::stable_sort(points.begin(), points.end(), [](const StreamPoint& x, const StreamPoint& y) {
-            return x.s0->id() != y.s0->id() ? x.s0->id() < y.s0->id() : x.s1->id() < y.s1->id();
+        // By shape pair; within one, in the order found.
+        std::sort(points.begin(), points.end(), [](const StreamPoint& x, const StreamPoint& y) {
+            if (x.s0->id() != y.s0->id()) return x.s0->id() < y.s0->id();
+            if (x.s1->id() != y.s1->id()) return x.s1->id() < y.s1->id();
+            return x.order < y.order;
         });
         if (streamsUsed == streams.size()) streams.emplace_back();
         NxContactStreamData& stream = streams[streamsUsed];
