@@ -1,7 +1,15 @@
 // The layer's world: bodies, rest and sleep, the shape-group table, response
 // flags, and what may be done while a step is in flight.
 
+#include <btBulletCollisionCommon.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "layer_fixture.h"
+#include "physics/memory_buffers.h"
 
 namespace {
 
@@ -194,6 +202,113 @@ TEST_F(LayerWorld, ReleasingTheSceneWaitsForAStepOnAWorkerThatHasStepped) {
     sdk->releaseScene(*scene);
     EXPECT_EQ(sdk->getNbScenes(), 0u);
     scene = nullptr;
+}
+
+// Holds a step on whatever thread runs it. Bullet calls its contact-started
+// hook from inside a step, for each pair that begins to touch; while the gate
+// is shut the hook waits there, so the step is certainly still running.
+class StepGate {
+public:
+    StepGate() {
+        gate = this;
+        previous = gContactStartedCallback;
+        gContactStartedCallback = &StepGate::hook;
+    }
+    ~StepGate() {
+        open();
+        gContactStartedCallback = previous;
+        gate = nullptr;
+    }
+    // Whether a step reached the hook within a few seconds, and on which thread.
+    bool waitUntilHeld(std::thread::id& thread) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; })) return false;
+        thread = holder;
+        return true;
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+
+private:
+    static void hook(btPersistentManifold* const&) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        if (!gate->held) gate->holder = std::this_thread::get_id();
+        gate->held = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [] { return gate->opened; });
+    }
+    static StepGate* gate;
+    ContactStartedCallback previous;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool opened = false;
+    std::thread::id holder;
+};
+StepGate* StepGate::gate = nullptr;
+
+// A unit cube as a cooked convex mesh of the SDK, so that a shape's hold on
+// it shows from outside the scene.
+NxConvexMesh* cookedCube(NxPhysicsSDK& sdk, NxUserOutputStream& output) {
+    static const float corners[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                                        {-0.5f, 0.5f, -0.5f},  {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+                                        {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f}};
+    NxConvexMeshDesc desc;
+    desc.numVertices = 8;
+    desc.pointStrideBytes = sizeof corners[0];
+    desc.points = corners;
+    desc.flags = NX_CF_COMPUTE_CONVEX;
+    NxCookingInterface* cooking = NxGetCookingLib(NX_PHYSICS_SDK_VERSION);
+    if (cooking == nullptr || !cooking->NxInitCooking(nullptr, &output)) return nullptr;
+    MemoryWriteBuffer bytes;
+    const bool cooked = cooking->NxCookConvexMesh(desc, bytes);
+    cooking->NxCloseCooking();
+    if (!cooked) return nullptr;
+    MemoryReadBuffer read(bytes.bytes, bytes.size);
+    return sdk.createConvexMesh(read);
+}
+
+// The release comes while a step is held on the scene's worker: nothing of
+// the scene may go until that step has ended. The hull's shape lets go of
+// the SDK's mesh when its actor is deleted, so the mesh tells from outside
+// whether the actors were still there when the step was let go.
+TEST_F(LayerWorld, ReleasingTheSceneWaitsForAStepHeldOnTheWorker) {
+    NxConvexMesh* mesh = cookedCube(*sdk, output);
+    ASSERT_NE(mesh, nullptr);
+    floor();
+    NxConvexShapeDesc hull;
+    hull.meshData = mesh;
+    NxBodyDesc body;
+    NxActorDesc desc;
+    desc.shapes.push_back(&hull);
+    desc.body = &body;
+    desc.density = 1;
+    desc.globalPose.t = NxVec3(0, 0, 0.45f);  // touching the floor from the first step on
+    ASSERT_NE(scene->createActor(desc), nullptr);
+    ASSERT_EQ(mesh->getReferenceCount(), 1u);
+
+    StepGate gate;
+    scene->simulate(0.02f);
+    std::thread::id holder;
+    ASSERT_TRUE(gate.waitUntilHeld(holder)) << "no step reached the hook";
+    EXPECT_NE(holder, std::this_thread::get_id()) << "the step runs on the worker";
+    // Give a release that does not wait ample time to delete the actors,
+    // then let the step go.
+    NxU32 heldWhenLetGo = ~0u;
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        heldWhenLetGo = mesh->getReferenceCount();
+        gate.open();
+    });
+    sdk->releaseScene(*scene);
+    scene = nullptr;
+    letGo.join();
+    EXPECT_EQ(heldWhenLetGo, 1u) << "the actors were deleted while the step still ran";
+    EXPECT_EQ(mesh->getReferenceCount(), 0u);
+    EXPECT_EQ(sdk->getNbScenes(), 0u);
 }
 
 // A new gravity reaches every body, asleep or awake; a sleeping body keeps
