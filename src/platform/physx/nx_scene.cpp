@@ -139,11 +139,7 @@ void NxSceneImpl::runWorker() {
             waitFor(stepRequested, wake, kWorkerSpin);
         }
         NxReal elapsed;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stepRequested = false;
-            elapsed = stepTime;
-        }
+        if (!takeStep(elapsed)) continue;  // the main thread ran it
         step(elapsed);
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -151,6 +147,25 @@ void NxSceneImpl::runWorker() {
         }
         done.notify_all();
     }
+}
+
+bool NxSceneImpl::takeStep(NxReal& elapsed) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!stepRequested.load(std::memory_order_relaxed)) return false;
+    stepRequested = false;
+    elapsed = stepTime;
+    return true;
+}
+
+void NxSceneImpl::awaitStep() {
+    NxReal elapsed;
+    if (takeStep(elapsed)) {
+        step(elapsed);
+        std::lock_guard<std::mutex> lock(mutex);
+        stepFinished.store(true, std::memory_order_release);
+        return;
+    }
+    waitFor(stepFinished, done, kFetchSpin);
 }
 
 void NxSceneImpl::step(NxReal elapsed) {
@@ -196,7 +211,7 @@ bool NxScene::checkWritable(const char* what) const {
 
 void NxScene::waitForStep() {
     if (!simulating) return;
-    internal->waitFor(internal->stepFinished, internal->done, NxSceneImpl::kFetchSpin);
+    internal->awaitStep();
     internal->stepFinished = false;
     simulating = false;
 }
@@ -460,7 +475,7 @@ void NxScene::simulate(NxReal elapsedTime) {
 
 bool NxScene::checkResults(NxSimulationStatus, bool block) {
     if (!simulating) return false;
-    if (block) internal->waitFor(internal->stepFinished, internal->done, NxSceneImpl::kFetchSpin);
+    if (block) internal->awaitStep();
     return internal->stepFinished.load(std::memory_order_acquire);
 }
 

@@ -12,8 +12,10 @@
 // or releasing actors, shapes and materials, ray casts) is refused with an
 // NXE_INVALID_OPERATION error on the SDK's output stream. fetchResults waits
 // for the step, publishes its state, then delivers the contact and trigger
-// reports on the calling thread (see nx_reports.h for their order).
-// releaseScene waits for a step still in flight before anything is freed.
+// reports on the calling thread (see nx_reports.h for their order). A
+// blocking fetchResults or checkResults that comes before the worker has
+// started the step runs it on the calling thread. releaseScene waits for a
+// step still in flight before anything is freed.
 
 #include <memory>
 #include <vector>

@@ -88,7 +88,9 @@ struct NxSceneImpl {
 
     // Worker thread. The flags change under the mutex; each side spins a
     // moment before it sleeps, since a step is usually asked for or finished
-    // within microseconds of the other side starting to wait.
+    // within microseconds of the other side starting to wait. A requested
+    // step is taken by whichever comes first: the worker, or a blocking wait
+    // for it on the main thread, which has nothing else to do meanwhile.
     std::thread worker;
     std::mutex mutex;
     std::condition_variable wake;
@@ -106,6 +108,13 @@ struct NxSceneImpl {
     static constexpr int kFetchSpin = 2000;
     NxReal stepTime = 0;
     void runWorker();
+    // Takes the requested step for the calling thread; false when there is
+    // none or the other thread has taken it.
+    bool takeStep(NxReal& elapsed);
+    // Blocks until the requested step is done, running it here when the
+    // worker has not started it: waiting would only wait for the worker to
+    // be scheduled.
+    void awaitStep();
     void step(NxReal elapsed);
 
     // Report state, touched by the worker during a step and by the main
