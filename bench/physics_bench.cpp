@@ -15,8 +15,8 @@
 // Plain Bullet gets what the layer asks of Bullet: the same floor tree (a
 // plain, not quantized one), friction and restitution of 0.5 combined by
 // their mean, the angular damping, the spin limit of 7 rad/s, the sleep
-// thresholds and time, and the fixed 0.02 s step. The two worlds then take the
-// same steps: the same cubes fall asleep in both.
+// thresholds and time, static shapes that sleep, and the fixed 0.02 s step.
+// The two worlds then take the same steps: the same cubes fall asleep in both.
 //
 // Each benchmark steps the first 150 steps (3 s: falling, then piling up) of a
 // fresh scene, again and again; the building is not timed. BM_StepLayer steps
@@ -235,6 +235,7 @@ struct BulletScene {
         object->setWorldTransform(at);
         object->setFriction(kSurface);
         object->setRestitution(kSurface);
+        object->forceActivationState(ISLAND_SLEEPING);  // as Bullet's static bodies and the layer's static shapes
         objects.emplace_back(object);
         world.addCollisionObject(object, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);

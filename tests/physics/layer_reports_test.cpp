@@ -250,6 +250,20 @@ TEST_F(LayerWorld, ItemAsleepInAZoneRaisesNoLeave) {
     EXPECT_EQ(triggers.events[0].status, NX_TRIGGER_ON_ENTER);
 }
 
+// An item the import leaves asleep inside a zone enters it in the first step
+// and sleeps on: the zone itself looks at what lies in it.
+TEST_F(LayerWorld, ItemPutToSleepInsideAZoneEntersItAtOnce) {
+    floor();
+    ASSERT_NE(zoneAt(scene, NxVec3(0, 0, 0.5f)), nullptr);
+    NxActor* item = cube(NxVec3(0, 0, 0.5f));
+    item->putToSleep();
+    step(3);
+    ASSERT_EQ(triggers.events.size(), 1u);
+    EXPECT_EQ(triggers.events[0].status, NX_TRIGGER_ON_ENTER);
+    EXPECT_EQ(&triggers.events[0].other->getActor(), item);
+    EXPECT_TRUE(item->isSleeping());
+}
+
 TEST_F(LayerWorld, ActorReleasedInsideAReportIsNotReportedAgain) {
     scene->setActorGroupPairFlags(1, 2, NX_NOTIFY_ON_TOUCH);
     floor(2);

@@ -1,7 +1,7 @@
 // The layer against plain Bullet: the same small scene built through the
 // layer and directly in Bullet, with what the layer asks of Bullet (mean
 // friction and restitution, damping, the spin limit, sleep thresholds and
-// time), takes the same steps. Whatever the layer adds to a step (its sensor
+// time, static shapes that sleep), takes the same steps. Whatever the layer adds to a step (its sensor
 // objects, report gathering, sleep and wake bookkeeping) must not change
 // which bodies fall asleep, or when.
 
@@ -77,6 +77,7 @@ struct BulletTwin {
         floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 0, -0.5f)));
         floor.setFriction(kSurface);
         floor.setRestitution(kSurface);
+        floor.forceActivationState(ISLAND_SLEEPING);  // as Bullet's static bodies and the layer's static shapes
         world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         btVector3 inertia;

@@ -201,8 +201,16 @@ void NxActor::rebuild() {
     };
 
     if (!dynamic) {
-        for (NxShape* s : shapes)
-            if (shapeCollides(s)) makeOwnObject(s);
+        for (NxShape* s : shapes) {
+            if (!shapeCollides(s)) continue;
+            makeOwnObject(s);
+            // A static shape sleeps, as Bullet's static bodies do: a body
+            // asleep on it is then left alone until something wakes it, where
+            // an awake static shape has Bullet look at every such pair in
+            // every step. A trigger zone stays awake, so that a body asleep
+            // inside it from the start still enters it.
+            if (!s->isTrigger()) s->object->forceActivationState(ISLAND_SLEEPING);
+        }
     } else {
         computeMassProperties();
         bodyToActor = massFrame.getInverseRT();
