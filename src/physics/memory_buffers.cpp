@@ -1,5 +1,7 @@
 #include "physics/memory_buffers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 MemoryWriteBuffer::~MemoryWriteBuffer() { clear(); }
@@ -15,7 +17,10 @@ NxStream& MemoryWriteBuffer::storeBuffer(const void* buffer, NxU32 n) {
     // A count that would wrap the 32-bit size stores nothing.
     if (n > 0xFFFFFFFFu - 4096u - size) return *this;
     if (size + n > capacity) {
-        capacity = size + n + 4096;
+        // At least double: a stream of many small stores then copies each
+        // byte a bounded number of times instead of once per 4096 bytes.
+        const uint64_t doubled = 2 * uint64_t(capacity);
+        capacity = NxU32(std::min<uint64_t>(std::max<uint64_t>(size + n + 4096, doubled), 0xFFFFFFFFu));
         NxU8* grown = new NxU8[capacity];
         if (bytes != nullptr) {
             std::memcpy(grown, bytes, size);

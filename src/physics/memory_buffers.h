@@ -27,7 +27,8 @@ public:
     NxStream& storeDword(NxU32 d) override { return storeBuffer(&d, sizeof d); }
     NxStream& storeFloat(NxF32 f) override { return storeBuffer(&f, sizeof f); }
     NxStream& storeDouble(NxF64 f) override { return storeBuffer(&f, sizeof f); }
-    // Grows the block to size + n + 4096 bytes when n more would not fit.
+    // When n more bytes would not fit, grows the block to size + n + 4096
+    // bytes or to twice its capacity, whichever is more.
     NxStream& storeBuffer(const void* buffer, NxU32 n) override;
 
     // Frees the block (the cooking operations do so as soon as the SDK has

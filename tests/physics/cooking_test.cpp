@@ -46,8 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GrowthCase{"zero bytes into an empty buffer", {0}, 0, 0},
                       GrowthCase{"first store", {10}, 10, 4106},
                       GrowthCase{"fills exactly", {10, 4096}, 4106, 4106},
-                      GrowthCase{"one byte more", {10, 4096, 1}, 4107, 8203},
+                      GrowthCase{"one byte more doubles", {10, 4096, 1}, 4107, 8212},
+                      GrowthCase{"full again doubles again", {10, 4096, 1, 4105, 1}, 8213, 16424},
                       GrowthCase{"many small stores", std::vector<NxU32>(5000, 1), 5000, 8194},
+                      // 4100, 8200, 16400, ... 1049600: a handful of copies, not one per 4096 bytes.
+                      GrowthCase{"a million bytes in four-byte stores", std::vector<NxU32>(250000, 4), 1000000,
+                                 1049600},
                       GrowthCase{"a big store", {3, 100000}, 100003, 104099}));
 
 TEST(MemoryBuffers, TypedValuesRoundTripAndReadEndsAtTheWrittenSize) {
