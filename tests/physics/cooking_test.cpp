@@ -1,6 +1,7 @@
 // The memory streams and cooking: buffer growth, round trips through the
 // cooked format, and bad or damaged input.
 
+#include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,6 +295,57 @@ TEST_F(Cooking, BodiesRestOnATriangleMeshFloorAndReportItsNormal) {
         EXPECT_NEAR((e.firstNormal - NxVec3(0, 0, -1)).magnitude(), 0.0f, 1e-3f);
     }
     for (NxActor* b : bodies) EXPECT_NEAR(b->getGlobalPosition().z, 0.5f, 0.03f);
+}
+
+// Two floors 200 × 200 units at z = 0, cut into just fewer and just more
+// triangles than a mesh may have and still get a plain tree: either tree
+// carries resting bodies and answers ray casts where its floor is.
+TEST_F(Cooking, BigFloorsCarryBodiesWhicheverTreeTheyGet) {
+    std::vector<NxActor*> bodies;
+    for (int cells : {180, 182}) {
+        const float y0 = cells == 180 ? -120.0f : 120.0f;
+        std::vector<float> points;
+        std::vector<NxU32> triangles;
+        for (int j = 0; j <= cells; ++j)
+            for (int i = 0; i <= cells; ++i)
+                points.insert(points.end(), {-100 + 200.0f * i / cells, y0 - 100 + 200.0f * j / cells, 0});
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                NxU32 a = j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
+                triangles.insert(triangles.end(), {a, b, d, a, d, c});
+            }
+        NxTriangleMeshDesc desc;
+        desc.numVertices = NxU32(points.size() / 3);
+        desc.numTriangles = NxU32(triangles.size() / 3);
+        desc.pointStrideBytes = 12;
+        desc.triangleStrideBytes = 12;
+        desc.points = points.data();
+        desc.triangles = triangles.data();
+        MemoryWriteBuffer out;
+        ASSERT_TRUE(cooking->NxCookTriangleMesh(desc, out));
+        MemoryReadBuffer in(out.bytes, out.size);
+        NxTriangleMeshShapeDesc shape;
+        shape.meshData = sdk->createTriangleMesh(in);
+        ASSERT_NE(shape.meshData, nullptr);
+        EXPECT_EQ(shape.meshData->prototype()->usesQuantizedAabbCompression(),
+                  desc.numTriangles > NxTriangleMesh::kPlainTreeMaxTriangles)
+            << desc.numTriangles << " triangles";
+        NxActorDesc floorDesc;
+        floorDesc.shapes.push_back(&shape);
+        ASSERT_NE(scene->createActor(floorDesc), nullptr);
+        for (float along : {-93.0f, 0.3f, 87.0f}) bodies.push_back(cube(NxVec3(along, y0 + 0.8f * along, 0.6f)));
+    }
+    step(50);
+    for (NxActor* b : bodies) {
+        EXPECT_NEAR(b->getGlobalPosition().z, 0.5f, 0.03f) << "at " << b->getGlobalPosition().x << ", "
+                                                          << b->getGlobalPosition().y;
+    }
+    for (float y : {-120.0f + 96.3f, -120.0f - 98.1f, 120.0f + 33.3f, 120.0f - 99.9f}) {
+        NxRaycastHit hit;
+        ASSERT_NE(scene->raycastClosestShape(NxRay(NxVec3(-79.4f, y, 5), NxVec3(0, 0, -1)), NX_ALL_SHAPES, hit), nullptr)
+            << "at y " << y;
+        EXPECT_NEAR(hit.worldImpact.z, 0.0f, 1e-4f) << "at y " << y;
+    }
 }
 
 TEST_F(Cooking, NothingIsCookedBeforeInitOrAfterClose) {

@@ -13,16 +13,15 @@ NxTriangleMesh::NxTriangleMesh() = default;
 NxTriangleMesh::~NxTriangleMesh() = default;
 
 void NxTriangleMesh::buildCollisionData() {
-    packedPoints.resize(mesh.points.size() * 3);
-    for (size_t i = 0; i < mesh.points.size(); ++i) {
-        packedPoints[3 * i] = mesh.points[i].x;
-        packedPoints[3 * i + 1] = mesh.points[i].y;
-        packedPoints[3 * i + 2] = mesh.points[i].z;
-    }
-    packedIndices.assign(mesh.indices.begin(), mesh.indices.end());
+    // Bullet reads the mesh's own arrays: three packed floats per point, three
+    // 32-bit indices per triangle (it reads them unsigned).
+    static_assert(sizeof(NxVec3) == 3 * sizeof(float), "points are three packed floats");
+    static_assert(sizeof(NxU32) == sizeof(int), "indices are 32-bit");
     indexArray = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(mesh.triangleCount()), packedIndices.data(), 3 * static_cast<int>(sizeof(int)),
-        static_cast<int>(mesh.points.size()), packedPoints.data(), 3 * static_cast<int>(sizeof(float)));
+        static_cast<int>(mesh.triangleCount()), reinterpret_cast<int*>(mesh.indices.data()),
+        3 * static_cast<int>(sizeof(NxU32)), static_cast<int>(mesh.points.size()),
+        reinterpret_cast<float*>(mesh.points.data()),
+        static_cast<int>(sizeof(NxVec3)));
     // Without a box given up front, every Bullet shape over the array (the
     // tree's and one per NxTriangleMeshShape) would find it by sweeping all
     // triangles six times. It is the box of the points the triangles use,
@@ -34,9 +33,12 @@ void NxTriangleMesh::buildCollisionData() {
         hi.setMax(p);
     }
     if (!mesh.indices.empty()) indexArray->setPremadeAabb(lo, hi);
-    // A plain (not quantized) tree: it builds in about half the time, and at
-    // the sizes of a level's meshes its larger nodes cost little memory.
-    bvhShape = std::make_unique<btBvhTriangleMeshShape>(indexArray.get(), false, true);
+    // A plain tree answers a step's queries a little faster; its nodes take
+    // 128 bytes per triangle, four times a quantized tree's, which for a big
+    // mesh costs more in memory and building than the queries save (a plain
+    // tree of 2 million triangles takes a quarter of a gigabyte).
+    const bool quantized = mesh.triangleCount() > kPlainTreeMaxTriangles;
+    bvhShape = std::make_unique<btBvhTriangleMeshShape>(indexArray.get(), quantized, true);
 }
 
 namespace nxcooked {

@@ -68,9 +68,12 @@ public:
     NxU32 getReferenceCount() const { return referenceCount; }
     const NxMeshGeometry& geometry() const { return mesh; }
 
-    // Layer-internal: builds the Bullet index array and bounding-volume tree
-    // over mesh (called once, after mesh is filled). Shapes share the tree.
+    // Layer-internal: builds the Bullet index array over mesh and the
+    // bounding-volume tree (called once, after mesh is filled; mesh stays as
+    // it is from then on, since Bullet reads its arrays). Shapes share the
+    // tree. Meshes of more than kPlainTreeMaxTriangles get a quantized tree.
     void buildCollisionData();
+    static constexpr NxU32 kPlainTreeMaxTriangles = 65536;
     btBvhTriangleMeshShape* prototype() const { return bvhShape.get(); }
     btTriangleIndexVertexArray* meshInterface() const { return indexArray.get(); }
 
@@ -78,8 +81,6 @@ public:
     NxU32 referenceCount = 0;
 
 private:
-    std::vector<float> packedPoints;
-    std::vector<int> packedIndices;
     std::unique_ptr<btTriangleIndexVertexArray> indexArray;
     std::unique_ptr<btBvhTriangleMeshShape> bvhShape;
 };

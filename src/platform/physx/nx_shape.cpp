@@ -232,7 +232,8 @@ NxTriangleMeshShape::~NxTriangleMeshShape() {
 void NxTriangleMeshShape::buildCollisionShape() {
     // Each shape has a Bullet shape of its own (its user pointer names the
     // shape) over the mesh's shared index array and tree.
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh->meshInterface(), false, false);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(
+        mesh->meshInterface(), mesh->prototype()->usesQuantizedAabbCompression(), false);
     shape->setOptimizedBvh(mesh->prototype()->getOptimizedBvh());
     collisionShape = std::move(shape);
     collisionShape->setUserPointer(this);
