@@ -4,10 +4,11 @@
 // SDK reads them back and builds the mesh's tree. The mesh is a square grid of
 // points with a gentle wave in height, two triangles per cell.
 //
-// Each iteration cooks the whole mesh once and hands it back to the SDK (not
-// timed). ratio_to_quarter is the time of a mesh over that of the mesh a
-// quarter its size from the same run: linear cooking keeps it near 4 (the
-// tree's sort adds a little), and it may be at most 5.
+// Each iteration cooks the whole mesh once and hands it back to the SDK.
+// median_s is the median time of one cooking, first_s that of the first;
+// ratio_to_quarter is the median of a mesh over that of the mesh a quarter its
+// size from the same run: linear cooking keeps it near 4 (the tree's sort
+// adds a little), and it may be at most 5.
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +78,9 @@ void BM_CookTriangleMesh(benchmark::State& state) {
     const double seconds = median(times);
     cookingSeconds[triangles] = seconds;
     state.counters["median_s"] = seconds;
+    // The first cooking of a size finds no freed memory of that size to reuse,
+    // as at the game's start.
+    if (!times.empty()) state.counters["first_s"] = times.front();
     auto quarter = cookingSeconds.find(triangles / 4);
     if (quarter != cookingSeconds.end() && quarter->second > 0) state.counters["ratio_to_quarter"] = seconds / quarter->second;
 }
