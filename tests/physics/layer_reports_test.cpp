@@ -45,6 +45,24 @@ TEST_F(LayerWorld, OnlyTheAskedEventsAndGroupsAreReported) {
     EXPECT_EQ(scene->getActorGroupPairFlags(0, 1), 0u);
 }
 
+// An actor given a new group is reported as one of that group from the next
+// step on, as the vehicle is after it takes over the tire's actor.
+TEST_F(LayerWorld, ANewActorGroupTakesEffectAtTheNextStep) {
+    scene->setActorGroupPairFlags(1, 2, NX_NOTIFY_ON_TOUCH);
+    floor(2);
+    NxActor* body = cube(NxVec3(0, 0, 0.55f), 0);
+    step(5);
+    EXPECT_TRUE(contacts.events.empty()) << "groups 0 and 2 are not reported";
+    body->setGroup(1);
+    step();
+    ASSERT_EQ(contacts.events.size(), 1u);
+    EXPECT_EQ(contacts.events[0].a0, body);
+    body->setGroup(3);
+    contacts.events.clear();
+    step(3);
+    EXPECT_TRUE(contacts.events.empty()) << "groups 3 and 2 are not reported";
+}
+
 struct OrderCase {
     NxActorGroup bodyGroup, floorGroup;
     bool floorFirst;     // creation order

@@ -55,6 +55,7 @@ NxActor::NxActor(NxScene* owner, const NxActorDesc& desc, NxU32 id)
       pose(desc.globalPose) {
     bodyRecord.actor = this;
     bodyRecord.isStatic = !dynamic;
+    bodyRecord.actorGroup = actorGroup;
     if (dynamic) {
         const NxBodyDesc& b = *desc.body;
         const NxPhysicsSDK& sdk = scene->getPhysicsSDK();
@@ -195,6 +196,7 @@ void NxActor::rebuild() {
         s->record.shape = s;
         s->record.isStatic = !dynamic;
         s->record.trigger = s->isTrigger();
+        s->record.actorGroup = actorGroup;
         fillRecord(s->record, 1u << s->getGroup());
         object->setUserPointer(&s->record);
         object->setWorldTransform(toBt(pose * s->localPose));
@@ -404,6 +406,8 @@ void NxActor::applyPoseToBullet() {
 void NxActor::setGroup(NxActorGroup group) {
     if (!writable("setGroup")) return;
     actorGroup = group;
+    bodyRecord.actorGroup = group;
+    for (NxShape* s : shapes) s->record.actorGroup = group;
 }
 
 void NxActor::setGlobalPose(const NxMat34& p) {

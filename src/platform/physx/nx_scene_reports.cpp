@@ -83,9 +83,9 @@ void NxSceneImpl::gatherReports() {
             }
         }
         if (!wantContacts) continue;
+        if (pairFlags(r0->actorGroup, r1->actorGroup) == 0) continue;
         NxActor* a = r0->actor;
         NxActor* b = r1->actor;
-        if (pairFlags(a->getGroup(), b->getGroup()) == 0) continue;
         bool touching = false;
         for (int i = 0; i < n && !touching; ++i)
             touching = manifold->getContactPoint(i).getDistance() <= NxScene::kTouchDistance;

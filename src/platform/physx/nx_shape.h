@@ -32,6 +32,7 @@ struct NxObjectRecord {
     NxU32 collideMask = 0;     // the shape groups they collide with
     bool isStatic = false;     // belongs to a static actor
     bool trigger = false;
+    NxActorGroup actorGroup = 0;  // the actor's, kept here for the reports' pass over all contacts
 };
 
 class NxShape {
