@@ -1,4 +1,7 @@
-// Whole frames of renderFrame: 20 shadow-casting boxes of about 1,000
+// Whole frames of renderFrame, main thread and renderer together. Needs an X
+// display (run under xvfb-run). Fixed-function shading throughout.
+//
+// BM_FrameShadows and BM_FramePlain: 20 shadow-casting boxes of about 1,000
 // triangles each over a floor, seen by the follow camera in a 1024 x 768
 // window, with n = 1, 4 or 8 lights in view. BM_FrameShadows draws the
 // volume-shadow structure (an ambient pass, then a shadow and a lit pass per
@@ -7,8 +10,12 @@
 // Nothing moves while the frames are timed, so after the first frame no
 // silhouette is rebuilt: the "rebuilds" counter counts the silhouettes the
 // timed frames rebuilt (by the cache bits missing before each frame), and
-// "firstFrameRebuilds" those of the untimed first frame. Fixed-function
-// shading; needs an X display (run under xvfb-run).
+// "firstFrameRebuilds" those of the untimed first frame.
+//
+// Each benchmark builds its own physics world, scene graph and lights, as the
+// start-up does, and takes them all down when it ends, leaving the light list
+// and the static branches empty for whatever runs next; only the window is
+// kept for the rest of the run.
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -29,6 +36,7 @@
 #include "engine/ge_node.h"
 #include "engine/light.h"
 #include "engine/settings.h"
+#include "import_support.h"
 #include "physics/physx_wrapper.h"
 
 namespace {
@@ -120,27 +128,42 @@ NxActor* boxActor(const NxVec3& at, const NxVec3& half, bool dynamic) {
     return physXWrapper.scene->createActor(desc);
 }
 
-// The window, the physics world and the scene graph as the start-up builds
-// them, made on first use and kept for the rest of the run.
-struct FrameScene {
-    GLFWwindow* window = nullptr;
-    std::vector<std::unique_ptr<GeActor>> actors;   // the floor, then the casters
-    std::vector<std::unique_ptr<Light>> lights;
-
-    bool open() {
-        if (window != nullptr) {
-            glfwMakeContextCurrent(window);
-            return true;
-        }
-        if (!glfwInit()) return false;
+// The benchmarks' window, made on first use and kept for the run; null when
+// there is no display or GLEW fails.
+GLFWwindow* frameWindow() {
+    static GLFWwindow* const window = [] {
+        if (!glfwInit()) return static_cast<GLFWwindow*>(nullptr);
         glfwWindowHint(GLFW_DEPTH_BITS, 24);
         glfwWindowHint(GLFW_STENCIL_BITS, 8);
-        window = glfwCreateWindow(WIDTH, HEIGHT, "Kuvo frame bench", nullptr, nullptr);
-        if (window == nullptr) return false;
-        glfwMakeContextCurrent(window);
-        if (glewInit() != GLEW_OK) return false;
+        GLFWwindow* w = glfwCreateWindow(WIDTH, HEIGHT, "Kuvo frame bench", nullptr, nullptr);
+        if (w == nullptr) return w;
+        glfwMakeContextCurrent(w);
+        if (glewInit() != GLEW_OK) return static_cast<GLFWwindow*>(nullptr);
         glfwSwapInterval(0);
+        return w;
+    }();
+    if (window != nullptr) glfwMakeContextCurrent(window);
+    return window;
+}
 
+// What the start-up builds, for one benchmark: the physics world, the shader
+// branch (without sources here: fixed function), the follow camera, the
+// actors under `world` and 8 lights in `lightList`. Owns all of it and takes
+// it down in the destructor: the actors release their physics actors before
+// the world goes, and the lights leave the light list.
+class FrameScene {
+public:
+    FrameScene() = default;
+    FrameScene(const FrameScene&) = delete;
+    FrameScene& operator=(const FrameScene&) = delete;
+    ~FrameScene() { takeDown(); }
+
+    // Null when it is built; else why not.
+    const char* start() {
+        if (frameWindow() == nullptr) return "no OpenGL window (run under xvfb-run)";
+        if (physXWrapper.scene != nullptr || !lightList.empty())
+            return "a physics world or lights were left behind by an earlier benchmark";
+        started_ = true;
         settings = Settings{};
         settings.flags = FLAG_ALPHA_BLENDING;
         settings.width = WIDTH;
@@ -149,8 +172,13 @@ struct FrameScene {
         glViewport(0, 0, WIDTH, HEIGHT);
         setFixedGlState();
         setAmbientLight(0.05f, 0.05f, 0.05f);
-        if (!physXWrapper.init()) return false;
-        shaderBranch = new GeBranchShader();   // no sources here: fixed function
+        {
+            // The physics start-up names its mode, the shader branch says
+            // that it found no sources: not the benchmark's output.
+            benchimport::Quiet quiet;
+            if (!physXWrapper.init()) return "the physics world did not start";
+            shaderBranch = new GeBranchShader();
+        }
         camera = new GeCamera(35.0f, settings.aspect, 6.0f, 600.0f);
         camera->push_back(shaderBranch);
         shaderBranch->push_back(&world);
@@ -159,21 +187,26 @@ struct FrameScene {
         camera->frustumActor->setGlobalPosition(NxVec3(0, 4, 0));
 
         // The floor: static, so it casts no volume.
-        actors.push_back(std::make_unique<GeActor>(newBox(20, 8), boxActor(NxVec3(0, 4, -20), NxVec3(20, 20, 20), false)));
-        for (int i = 0; i < CASTERS; ++i) {
-            const NxVec3 at(-4.0f + 2.0f * (i % 5), 0.5f + 2.0f * (i / 5), 1.0f);
-            actors.push_back(std::make_unique<GeActor>(newBox(0.5, FACE_CELLS),
-                                                       boxActor(at, NxVec3(0.5f, 0.5f, 0.5f), true)));
-        }
-        for (auto& actor : actors) world.push_back(actor.get());
+        add(std::make_unique<GeActor>(newBox(20, 8), boxActor(NxVec3(0, 4, -20), NxVec3(20, 20, 20), false)));
+        nextLightId = GL_LIGHT0;
         for (int i = 0; i < 8; ++i) {
-            lights.push_back(std::make_unique<Light>());
-            Light& light = *lights.back();
+            lights_.push_back(std::make_unique<Light>());
+            Light& light = *lights_.back();
             light.setPosition(-6.0f + 12.0f * (i % 4) / 3.0f, -1.0f + 10.0f * (i / 4), 8.0f);
             light.setColor(0.15f, 0.15f, 0.15f, 1);
             lightList.push_back(&light);
         }
-        // Steps until every caster sleeps: from then on nothing moves.
+        return nullptr;
+    }
+
+    // A dynamic caster of `cells` x `cells` quads a face: it casts a volume
+    // while it moves and, asleep, keeps its silhouettes.
+    void addDynamicBox(const NxVec3& at, int cells) {
+        add(std::make_unique<GeActor>(newBox(0.5, cells), boxActor(at, NxVec3(0.5f, 0.5f, 0.5f), true)));
+    }
+    // Steps until every dynamic caster sleeps, then runs the update walk
+    // once; false when they do not come to rest.
+    bool settle() {
         for (int step = 0; step < 200 && !allAsleep(); ++step) {
             physXWrapper.scene->simulate(0.02f);
             physXWrapper.scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
@@ -183,27 +216,25 @@ struct FrameScene {
         return allAsleep();
     }
 
-    bool allAsleep() const {
-        for (const auto& actor : actors)
-            if (!actor->actor->isSleeping()) return false;
-        return true;
+    void setLightsInView(int count) {
+        for (size_t i = 0; i < lights_.size(); ++i) {
+            lights_[i]->disable();
+            lights_[i]->inView = static_cast<int>(i) < count ? 1 : 0;
+        }
     }
 
-    void setLightsInView(int count) {
-        for (size_t i = 0; i < lights.size(); ++i) {
-            lights[i]->disable();
-            lights[i]->inView = static_cast<int>(i) < count ? 1 : 0;
-        }
+    void invalidateShadows() {
+        for (auto& actor : actors_) actor->invalidateShadows();
     }
 
     // Silhouettes the next frame will build: the cache bits missing for the
     // lights in view, over every caster (the floor casts none).
     int pendingRebuilds() const {
         int missing = 0;
-        for (size_t i = 1; i < actors.size(); ++i) {
-            const auto& actor = actors[i];
-            for (const auto& light : lights) {
-                if (light->inView && !(actor->geometry->validMask & (1u << (light->glLight - GL_LIGHT0)))) ++missing;
+        for (size_t i = 1; i < actors_.size(); ++i) {
+            for (const auto& light : lights_) {
+                const uint32_t bit = 1u << (light->glLight - GL_LIGHT0);
+                if (light->inView && !(actors_[i]->geometry->validMask & bit)) ++missing;
             }
         }
         return missing;
@@ -211,35 +242,75 @@ struct FrameScene {
 
     int casterTriangles() const {
         int triangles = 0;
-        for (size_t i = 1; i < actors.size(); ++i) triangles += static_cast<int>(actors[i]->geometry->data->drawCount / 3);
+        for (size_t i = 1; i < actors_.size(); ++i) triangles += static_cast<int>(actors_[i]->geometry->data->drawCount / 3);
         return triangles;
     }
+
+private:
+    void add(std::unique_ptr<GeActor> actor) {
+        world.push_back(actor.get());
+        actors_.push_back(std::move(actor));
+    }
+
+    bool allAsleep() const {
+        for (const auto& actor : actors_)
+            if (!actor->actor->isSleeping()) return false;
+        return true;
+    }
+
+    void takeDown() {
+        if (!started_) return;
+        for (const auto& light : lights_) {
+            light->disable();
+            lightList.remove(light.get());
+        }
+        lights_.clear();   // their spheres go with the physics world
+        world.clear();
+        actors_.clear();
+        if (camera != nullptr) camera->clear();
+        delete camera;
+        camera = mouseCamera = nullptr;
+        delete shaderBranch;
+        shaderBranch = nullptr;
+        physXWrapper.release();
+        nextLightId = GL_LIGHT0;
+        started_ = false;
+    }
+
+    bool started_ = false;
+    std::vector<std::unique_ptr<GeActor>> actors_;   // the floor first
+    std::vector<std::unique_ptr<Light>> lights_;
 };
 
-FrameScene frameScene;
-
 void drawFrames(benchmark::State& state, bool volumeShadows) {
-    if (!frameScene.open()) {
-        state.SkipWithError("no OpenGL window or physics world (run under xvfb-run)");
+    FrameScene scene;
+    if (const char* error = scene.start()) {
+        state.SkipWithError(error);
+        return;
+    }
+    for (int i = 0; i < CASTERS; ++i)
+        scene.addDynamicBox(NxVec3(-4.0f + 2.0f * (i % 5), 0.5f + 2.0f * (i / 5), 1.0f), FACE_CELLS);
+    if (!scene.settle()) {
+        state.SkipWithError("the casters did not come to rest");
         return;
     }
     const int lightsInView = static_cast<int>(state.range(0));
-    frameScene.setLightsInView(lightsInView);
+    scene.setLightsInView(lightsInView);
     settings.flags = volumeShadows ? FLAG_ALPHA_BLENDING | FLAG_VOLUME_SHADOWS : FLAG_ALPHA_BLENDING;
     // Every cache starts empty, so the untimed first frame builds them all.
-    for (auto& actor : frameScene.actors) actor->invalidateShadows();
-    const int firstFrameRebuilds = frameScene.pendingRebuilds();
+    scene.invalidateShadows();
+    const int firstFrameRebuilds = scene.pendingRebuilds();
     renderFrame();
     glFinish();
     // A plain frame builds no silhouette: nothing to count.
     int rebuilds = 0;
     for (auto _ : state) {
-        if (volumeShadows) rebuilds += frameScene.pendingRebuilds();
+        if (volumeShadows) rebuilds += scene.pendingRebuilds();
         renderFrame();
         glFinish();
     }
     state.counters["lights"] = lightsInView;
-    state.counters["triangles"] = frameScene.casterTriangles();
+    state.counters["triangles"] = scene.casterTriangles();
     if (volumeShadows) {
         state.counters["rebuilds"] = rebuilds;
         state.counters["firstFrameRebuilds"] = firstFrameRebuilds;

@@ -31,6 +31,9 @@ bool makeContextCurrent() {
 }
 
 bool startWorld() {
+  // releaseWorld deletes every light in the list, so they must all be the
+  // import's; and init would make a second world over one still in use.
+  if (physXWrapper.scene != nullptr || !lightList.empty()) return false;
   bool started;
   {
     Quiet quiet;

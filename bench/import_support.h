@@ -17,6 +17,8 @@ bool makeContextCurrent();
 
 // A new physics world, the FBX objects and a model cache over "models/",
 // with the light numbering started again; false when one could not be made.
+// Makes nothing and returns false while a physics world or lights are left
+// from someone else: releaseWorld deletes every light in the list.
 bool startWorld();
 
 // Deletes what importing `level` made (its nodes, the model cache with its

@@ -357,6 +357,10 @@ void BM_ImportLevelFile(benchmark::State& state) {
     state.PauseTiming();
     const bool started = benchimport::startWorld();
     state.ResumeTiming();
+    if (!started) {
+      state.SkipWithError("no fresh physics world for the import");
+      break;
+    }
 
     GeBranch* level;
     {
@@ -370,7 +374,7 @@ void BM_ImportLevelFile(benchmark::State& state) {
     const size_t lights = lightList.size();
     benchimport::releaseWorld(level);
     state.ResumeTiming();
-    if (!started || objects != MESH_NODES + PLACEMENTS || lights != LIGHTS) {
+    if (objects != MESH_NODES + PLACEMENTS || lights != LIGHTS) {
       state.SkipWithError("the level did not import whole");
       break;
     }

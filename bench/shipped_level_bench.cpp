@@ -112,13 +112,17 @@ void BM_ImportShippedLevel(benchmark::State& state) {
     state.PauseTiming();
     const bool started = benchimport::startWorld();
     state.ResumeTiming();
+    if (!started) {
+      state.SkipWithError("no fresh physics world for the import");
+      break;
+    }
 
     GeBranch* level = importShipped(counts);
 
     state.PauseTiming();
     benchimport::releaseWorld(level);
     state.ResumeTiming();
-    if (!started || !counts.tire || counts.objects == 0) {
+    if (!counts.tire || counts.objects == 0) {
       state.SkipWithError("the shipped level did not import");
       break;
     }
