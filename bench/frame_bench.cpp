@@ -12,6 +12,13 @@
 // timed frames rebuilt (by the cache bits missing before each frame), and
 // "firstFrameRebuilds" those of the untimed first frame.
 //
+// BM_FrameObjects: the main thread's share of a volume-shadow frame with 4
+// lights in view as the number of shadow-casting objects grows: 100 or 1,000
+// small boxes (48 triangles each) over the floor. The counters give the main
+// thread's CPU time per frame ("main_thread_ms") and per object; the 1,000
+// case also gives its ratio to the 100 case ("ratio_to_100", run first),
+// which should stay at most 11 if the per-object work is linear.
+//
 // Each benchmark builds its own physics world, scene graph and lights, as the
 // start-up does, and takes them all down when it ends, leaving the light list
 // and the static branches empty for whatever runs next; only the window is
@@ -21,7 +28,11 @@
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -204,6 +215,13 @@ public:
     void addDynamicBox(const NxVec3& at, int cells) {
         add(std::make_unique<GeActor>(newBox(0.5, cells), boxActor(at, NxVec3(0.5f, 0.5f, 0.5f), true)));
     }
+    // A static box that casts a volume, as the level's shadow-casting static
+    // meshes do; nothing to simulate.
+    void addStaticCaster(const NxVec3& at, float half, int cells) {
+        add(std::make_unique<GeActor>(newBox(half, cells), boxActor(at, NxVec3(half, half, half), false)));
+        actors_.back()->castsShadowWhenStatic = 1;
+    }
+
     // Steps until every dynamic caster sleeps, then runs the update walk
     // once; false when they do not come to rest.
     bool settle() {
@@ -282,6 +300,12 @@ private:
     std::vector<std::unique_ptr<Light>> lights_;
 };
 
+double threadCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 void drawFrames(benchmark::State& state, bool volumeShadows) {
     FrameScene scene;
     if (const char* error = scene.start()) {
@@ -322,5 +346,53 @@ void BM_FramePlain(benchmark::State& state) { drawFrames(state, false); }
 
 BENCHMARK(BM_FrameShadows)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePlain)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Main-thread CPU time per frame of the 100-object case, for the larger one's ratio.
+double hundredObjectsMs = 0.0;
+
+void BM_FrameObjects(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    FrameScene scene;
+    if (const char* error = scene.start()) {
+        state.SkipWithError(error);
+        return;
+    }
+    // A square of boxes on the floor in front of the camera, 16 units a side
+    // whatever their number.
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(objects))));
+    const float spacing = 16.0f / side;
+    for (int i = 0; i < objects; ++i) {
+        const NxVec3 at(-8.0f + spacing * (i % side + 0.5f), spacing * (i / side + 0.5f), 0.3f);
+        scene.addStaticCaster(at, std::min(0.3f, spacing * 0.3f), 2);
+    }
+    scene.settle();   // nothing dynamic: the update walk alone
+    scene.setLightsInView(4);
+    settings.flags = FLAG_ALPHA_BLENDING | FLAG_VOLUME_SHADOWS;
+    // The untimed first frames build every silhouette (nothing moves after
+    // them) and let the renderer compile the code for each pass's state.
+    scene.invalidateShadows();
+    for (int i = 0; i < 3; ++i) {
+        renderFrame();
+        glFinish();
+    }
+    double mainThread = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const double before = threadCpuSeconds();
+        renderFrame();
+        mainThread += threadCpuSeconds() - before;
+        glFinish();
+        ++frames;
+    }
+    const double perFrameMs = frames > 0 ? 1e3 * mainThread / frames : 0.0;
+    state.counters["objects"] = objects;
+    state.counters["main_thread_ms"] = perFrameMs;
+    state.counters["per_object_ms"] = perFrameMs / objects;
+    if (objects == 100) hundredObjectsMs = perFrameMs;
+    if (objects == 1000 && hundredObjectsMs > 0) state.counters["ratio_to_100"] = perFrameMs / hundredObjectsMs;
+}
+
+// The smaller case first: the larger one's ratio is taken against it.
+BENCHMARK(BM_FrameObjects)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
