@@ -5,13 +5,16 @@
 // every rendering feature on (1024x768 window, trilinear mipmaps, bilinear
 // filtering, view-frustum culling, alpha blending, the Phong shader, the
 // frame-rate text) and chooses the draw path and the volume shadows of the
-// case. bench/preload/drive_script.c is preloaded: from the first swapped
-// frame it drives the same 20-second script every run (W towards the gravity
-// loop, a jump, a swerve, up the loop and along the ceiling, a brake, on
-// again), presses F7 for the display-list case (the settings file has no key
-// for it; display lists compile the immediate path), records the time of
-// every swap, and then presses Esc. Start-up is not part of the drive. Needs
-// an X display (scripts/bench runs under xvfb-run).
+// case. Each case also runs with the shader off ("fixed_function"), just
+// before it: the same frame drawn by fixed-function shading, the floor the
+// shader is measured against in the same run. bench/preload/drive_script.c
+// is preloaded: from the first swapped frame it drives the same 20-second
+// script every run (W towards the gravity loop, a jump, a swerve, up the loop
+// and along the ceiling, a brake, on again), presses F7 for the display-list
+// case (the settings file has no key for it; display lists compile the
+// immediate path), records the time of every swap, and then presses Esc.
+// Start-up is not part of the drive. Needs an X display (scripts/bench runs
+// under xvfb-run).
 //
 // The counters are frame rates that hold for most of the run:
 //   steady_fps   the highest rate whose slower frames make up under 1% of it
@@ -23,6 +26,15 @@
 // whole length, so a hitch weighs by how long it shows; counted by frames, a
 // burst of fast frames would hide the slow ones behind it. The iteration time
 // is the drive's length; the frame count is in `frames`.
+//   world_speed  how fast the world moved against real time: the main loop
+//                takes at most one 0.02 s physics step a frame, once more
+//                than 0.02 s have passed since the last, so below 50 frames
+//                a second the world runs slow; the steps that rule takes on
+//                the recorded frame times, times 0.02 s, over the drive's
+//                length (1 is real time; the steps' own length is left out)
+//   typical_ratio_to_fixed_function  (shader cases) typical_fps over the
+//                median typical_fps of the fixed-function runs of the same
+//                draw path and shadows so far in this process
 //
 // Medians of 5 repetitions on the development machine (8 cores, shared and
 // noisy, Debian 12, Mesa llvmpipe): see the closing note of the change that
@@ -39,7 +51,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_process.h"
@@ -47,6 +61,7 @@
 namespace {
 
 constexpr double kDriveSeconds = 20.0;
+constexpr double kStepSeconds = 0.02;
 
 enum class DrawPath { Immediate, VertexArrays, Vbo, DisplayLists };
 
@@ -70,7 +85,33 @@ double rateAtShare(std::vector<double> frameSeconds, double share) {
     return slowest > 0.0 ? 1.0 / slowest : 0.0;
 }
 
-bool writeConfig(const std::string& directory, DrawPath path, bool shadows) {
+// The share of real time the world moved: one physics step after each frame
+// that ends more than a step's length after the last step, as the main loop
+// takes them.
+double worldSpeed(const std::vector<double>& frameSeconds) {
+    double sinceStep = 0.0, total = 0.0;
+    int steps = 0;
+    for (double seconds : frameSeconds) {
+        total += seconds;
+        sinceStep += seconds;
+        if (sinceStep > kStepSeconds) {
+            ++steps;
+            sinceStep = 0.0;
+        }
+    }
+    return total > 0.0 ? steps * kStepSeconds / total : 0.0;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// typical_fps of the fixed-function runs so far, by draw path and shadows.
+std::map<std::pair<DrawPath, bool>, std::vector<double>> fixedFunctionTypical;
+
+bool writeConfig(const std::string& directory, DrawPath path, bool shadows, bool shader) {
     const std::string file = directory + "/config.ini";
     FILE* out = std::fopen(file.c_str(), "w");
     if (out == nullptr) return false;
@@ -78,8 +119,8 @@ bool writeConfig(const std::string& directory, DrawPath path, bool shadows) {
     std::fprintf(out,
                  "mipmapMode=2\nrenderMode=%d\nwidth=1024\nheight=768\ndepth=32\nfrequency=60\n"
                  "fullscreen=0\nshowFps=1\nwireFrame=0\ntexturequalityHigh=1\nviewfrustumCulling=1\n"
-                 "Transparency=1\nshowBounding=0\nusingShader=1\nshowVolumeShadows=%d\n",
-                 renderMode, shadows ? 1 : 0);
+                 "Transparency=1\nshowBounding=0\nusingShader=%d\nshowVolumeShadows=%d\n",
+                 renderMode, shader ? 1 : 0, shadows ? 1 : 0);
     return std::fclose(out) == 0;
 }
 
@@ -107,13 +148,13 @@ std::vector<int64_t> drive(const std::string& directory, DrawPath path) {
     return swaps;
 }
 
-void BM_GameDrive(benchmark::State& state, DrawPath path, bool shadows) {
+void BM_GameDrive(benchmark::State& state, DrawPath path, bool shadows, bool shader) {
     static const benchgame::GameDirectory directory;
     if (directory.path.empty() || std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("no scratch directory or no X display");
         return;
     }
-    if (!writeConfig(directory.path, path, shadows)) {
+    if (!writeConfig(directory.path, path, shadows, shader)) {
         state.SkipWithError("cannot write config.ini");
         return;
     }
@@ -132,11 +173,20 @@ void BM_GameDrive(benchmark::State& state, DrawPath path, bool shadows) {
     if (frameSeconds.empty()) return;
     state.counters["steady_fps"] = rateAtShare(frameSeconds, 0.01);
     state.counters["stable_fps"] = rateAtShare(frameSeconds, 0.12);
-    state.counters["typical_fps"] = rateAtShare(frameSeconds, 0.50);
+    const double typical = rateAtShare(frameSeconds, 0.50);
+    state.counters["typical_fps"] = typical;
     state.counters["frames"] = double(frameSeconds.size());
+    state.counters["world_speed"] = worldSpeed(frameSeconds);
+    std::vector<double>& floor = fixedFunctionTypical[{path, shadows}];
+    if (!shader) {
+        floor.push_back(typical);
+    } else if (!floor.empty()) {
+        state.counters["typical_ratio_to_fixed_function"] = typical / median(floor);
+    }
 }
 
-// The four draw paths, with volume shadows on and off; each case is one drive.
+// The four draw paths, with volume shadows on and off, each with fixed
+// function first and then the shader; each case is one drive.
 const bool registered = [] {
     const struct {
         const char* name;
@@ -147,12 +197,14 @@ const bool registered = [] {
                  {"display_lists", DrawPath::DisplayLists}};
     for (const auto& p : paths)
         for (bool shadows : {true, false})
-            benchmark::RegisterBenchmark(
-                (std::string("BM_GameDrive/") + p.name + (shadows ? "/shadows" : "/no_shadows")).c_str(),
-                BM_GameDrive, p.path, shadows)
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime()
-                ->Iterations(1);
+            for (bool shader : {false, true})
+                benchmark::RegisterBenchmark((std::string("BM_GameDrive/") + p.name +
+                                              (shadows ? "/shadows" : "/no_shadows") + (shader ? "" : "/fixed_function"))
+                                                 .c_str(),
+                                             BM_GameDrive, p.path, shadows, shader)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1);
     return true;
 }();
 
