@@ -26,12 +26,14 @@
 // whole length, so a hitch weighs by how long it shows; counted by frames, a
 // burst of fast frames would hide the slow ones behind it. The iteration time
 // is the drive's length; the frame count is in `frames`.
-//   world_speed  how fast the world moved against real time: the main loop
+//   world_speed  how fast the world moved against real time. The main loop
 //                takes at most one 0.02 s physics step a frame, once more
-//                than 0.02 s have passed since the last, so below 50 frames
-//                a second the world runs slow; the steps that rule takes on
-//                the recorded frame times, times 0.02 s, over the drive's
-//                length (1 is real time; the steps' own length is left out)
+//                than 0.02 s have passed since the last, and drops the rest:
+//                below 50 frames a second the world moves 0.02 s a frame,
+//                above it a step waits for the frame that passes 0.02 s. The
+//                steps that rule takes on the recorded frame times, times
+//                0.02 s, over the drive's length (1 is real time; the steps'
+//                own length is left out)
 //   typical_ratio_to_fixed_function  (shader cases) typical_fps over the
 //                median typical_fps of the fixed-function runs of the same
 //                draw path and shadows so far in this process
