@@ -61,22 +61,9 @@ MeshData* EngineWorld::boxData(double minX, double minY, double minZ, double max
     return newMeshData(boxMesh(minX, minY, minZ, maxX, maxY, maxZ));
 }
 
-void EngineWorld::viewFromAbove() {
-    const double halfWidth = VIEW_HALF_HEIGHT * WIDTH / HEIGHT;
-    glViewport(0, 0, WIDTH, HEIGHT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-halfWidth, halfWidth, -VIEW_HALF_HEIGHT, VIEW_HALF_HEIGHT, -1000, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
+void EngineWorld::viewFromAbove() { VIEW.apply(); }
 
-size_t EngineWorld::pixelIndex(double x, double y) {
-    const double pixelsPerUnit = HEIGHT / (2 * VIEW_HALF_HEIGHT);
-    const int px = static_cast<int>(WIDTH / 2.0 + x * pixelsPerUnit);
-    const int py = static_cast<int>(HEIGHT / 2.0 + y * pixelsPerUnit);
-    return static_cast<size_t>(py) * WIDTH + px;
-}
+size_t EngineWorld::pixelIndex(double x, double y) { return VIEW.pixelIndex(x, y); }
 
 bool EngineWorld::drawnAt(const std::vector<uint8_t>& rgba, double x, double y) const {
     const size_t i = 4 * pixelIndex(x, y);

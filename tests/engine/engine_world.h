@@ -11,10 +11,12 @@
 #include "gl_test.h"
 #include "mesh_fixtures.h"
 #include "physics/physx_wrapper.h"
+#include "view_from_above.h"
 
 class EngineWorld : public GlTest {
 protected:
     static constexpr double VIEW_HALF_HEIGHT = 4.0;
+    static constexpr testgl::ViewFromAbove VIEW{VIEW_HALF_HEIGHT};
 
     void SetUp() override;
     void TearDown() override;

@@ -12,6 +12,8 @@
 #include "engine/mesh_geometry.h"
 #include "gl_test.h"
 #include "mesh_fixtures.h"
+#include "shadow_stencil.h"
+#include "view_from_above.h"
 
 namespace {
 
@@ -258,44 +260,20 @@ TEST_F(ShadowGeometry, StencilMarksTheShadowOnTheFloor) {
     // Floor z = 0 over [-4, 4]^2, cube [-1, 1]^2 x [1, 3], light at (0, 0, 10).
     // The top face's border throws the shadow: a square of half width 10/7.
     MeshGeometry cube(newMeshData(boxMesh(-1, -1, 1, 1, 1, 3)));
-    glViewport(0, 0, WIDTH, HEIGHT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-4.0 * WIDTH / HEIGHT, 4.0 * WIDTH / HEIGHT, -4, 4, -1000, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glBegin(GL_QUADS);
-    glVertex3d(-4, -4, 0);
-    glVertex3d(4, -4, 0);
-    glVertex3d(4, 4, 0);
-    glVertex3d(-4, 4, 0);
-    glEnd();
-
+    const testgl::ViewFromAbove view{4};
+    view.apply();
     cube.buildSilhouette(0, 0, 10, 0);
     cube.extrudeSilhouette(0, 0, 10, 0);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(0xFF);
-    glStencilFunc(GL_ALWAYS, 0, 0xFF);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_CULL_FACE);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDepthFunc(GL_LESS);
-    for (int pass = 0; pass < 2; ++pass) {
-        glCullFace(pass == 0 ? GL_BACK : GL_FRONT);
-        glStencilOp(GL_KEEP, pass == 0 ? GL_INCR_WRAP : GL_DECR_WRAP, GL_KEEP);
-        cube.drawSilhouetteSides(0);
-        cube.drawNearCap(0);
-        cube.drawFarCap(0);
-    }
-    glPopAttrib();
-    glDisable(GL_DEPTH_TEST);
-
-    const std::vector<uint8_t> stencil = readStencil();
-    const double pixelsPerUnit = HEIGHT / 8.0;
+    const std::vector<uint8_t> stencil = testgl::stencilOverFloor(4, 4, [&] {
+        for (int pass = 0; pass < 2; ++pass) {
+            glCullFace(pass == 0 ? GL_BACK : GL_FRONT);
+            glStencilOp(GL_KEEP, pass == 0 ? GL_INCR_WRAP : GL_DECR_WRAP, GL_KEEP);
+            cube.drawSilhouetteSides(0);
+            cube.drawNearCap(0);
+            cube.drawFarCap(0);
+        }
+    });
+    const double pixelsPerUnit = view.pixelsPerUnit();
     const double half = 10.0 / 7.0;
     int inside = 0, wrong = 0;
     for (int py = 0; py < HEIGHT; ++py) {

@@ -12,6 +12,7 @@
 
 #include "engine/light.h"
 #include "engine_world.h"
+#include "shadow_stencil.h"
 
 namespace {
 
@@ -19,25 +20,8 @@ constexpr uint8_t SENTINEL = 7;   // no facing flag ever holds it
 
 class ShadowPass : public EngineWorld {
 protected:
-    // The stencil state the frame sets around a shadow pass.
-    void shadowState() {
-        glEnable(GL_STENCIL_TEST);
-        glStencilMask(0xFF);
-        glStencilFunc(GL_ALWAYS, 0, 0xFF);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-    }
     void TearDown() override {
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
-        glCullFace(GL_BACK);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        testgl::leaveShadowPass();
         EngineWorld::TearDown();
     }
     static Light* lightAt(float x, float y, float z) {
@@ -54,7 +38,7 @@ TEST_F(ShadowPass, BothPassesShareOneBuildAndEachLightHasItsOwn) {
     Light& side = *lights[0];
     Light& above = *lights[1];
     GeActor actor(cubeData(1), boxActor(NxVec3(0, 0, 0), true));
-    shadowState();
+    testgl::enterShadowPass();
 
     actor.renderShadowVolume(&side);
     EXPECT_EQ(actor.geometry->validMask, 1);
@@ -90,7 +74,7 @@ TEST_F(ShadowPass, InvalidationReachesEverySubMeshAtAnyDepth) {
     deeper->visible = 0;
     sub->push_back(deeper);
     actor.push_back(sub);
-    shadowState();
+    testgl::enterShadowPass();
     actor.castsShadowWhenStatic = 1;
     actor.renderShadowVolume(lights[0].get());
     for (GeMesh* mesh : {static_cast<GeMesh*>(&actor), sub, deeper}) EXPECT_EQ(mesh->geometry->validMask, 1);
@@ -115,7 +99,7 @@ TEST_F(ShadowPass, SubMeshPosesMultiplyDownTheTree) {
     deeper->localPose.t = NxVec3(0, 0, 2);
     sub->push_back(deeper);
     actor.push_back(sub);
-    shadowState();
+    testgl::enterShadowPass();
     actor.renderShadowVolume(lights[0].get());
 
     const NxMat34 pose = physics->getGlobalPose();
@@ -159,7 +143,7 @@ TEST_P(ObjectSpaceLight, SameCachesAsTheLightBuiltThere) {
     poseToMatrix(NxMat34(c.rotation, c.translation), matrix);
     MeshGeometry passed(boxData(-1, -2, -0.5, 3, 1, 2));
     MeshGeometry direct(passed);
-    shadowState();
+    testgl::enterShadowPass();
     passed.renderVolume(matrix, lights[0].get());
     direct.buildSilhouette(c.expectedLight.x, c.expectedLight.y, c.expectedLight.z, 0);
     direct.extrudeSilhouette(c.expectedLight.x, c.expectedLight.y, c.expectedLight.z, 0);
@@ -198,23 +182,11 @@ TEST_F(ShadowPass, StencilMarksTheActorsShadowOnTheFloor) {
     GeActor actor(cubeData(1), physics);
 
     viewFromAbove();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glBegin(GL_QUADS);
-    glVertex3d(-6, -4, 0);
-    glVertex3d(6, -4, 0);
-    glVertex3d(6, 4, 0);
-    glVertex3d(-6, 4, 0);
-    glEnd();
-    shadowState();
     GeBranch world;
     world.push_back(&actor);
-    world.renderShadowVolume(lights[0].get());
-    glDisable(GL_STENCIL_TEST);
-
-    const std::vector<uint8_t> stencil = readStencil();
-    const double pixelsPerUnit = HEIGHT / (2 * VIEW_HALF_HEIGHT);
+    const std::vector<uint8_t> stencil =
+        testgl::stencilOverFloor(6, 4, [&] { world.renderShadowVolume(lights[0].get()); });
+    const double pixelsPerUnit = VIEW.pixelsPerUnit();
     const double half = 10.0 / 7.0;
     int inside = 0, wrong = 0;
     for (int py = 0; py < HEIGHT; ++py) {
@@ -243,17 +215,9 @@ TEST_F(ShadowPass, OccluderInFrontOfACasterStaysUnshadowed) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    auto square = [](double half, double z) {
-        glBegin(GL_QUADS);
-        glVertex3d(-half, -half, z);
-        glVertex3d(half, -half, z);
-        glVertex3d(half, half, z);
-        glVertex3d(-half, half, z);
-        glEnd();
-    };
-    square(4, 0);     // the floor
-    square(1.2, 6);   // the plate over the cube and the inner part of its shadow
-    shadowState();
+    testgl::drawFlatQuad(4, 4, 0);       // the floor
+    testgl::drawFlatQuad(1.2, 1.2, 6);   // the plate over the cube and the inner part of its shadow
+    testgl::enterShadowPass();
     actor.renderShadowVolume(lights[0].get());
     glDisable(GL_STENCIL_TEST);
 
@@ -279,7 +243,7 @@ TEST_F(ShadowPass, VolumesLeaveTheModelviewMatrixAsTheyFoundIt) {
     deeper->localPose.M.rotY(0.25f);
     sub->push_back(deeper);
     actor.push_back(sub);
-    shadowState();
+    testgl::enterShadowPass();
     glTranslatef(5, -3, 2);
     glRotatef(30, 1, 1, 0);
     float before[16], after[16];

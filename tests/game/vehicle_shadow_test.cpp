@@ -13,11 +13,14 @@
 
 #include "engine/light.h"
 #include "engine/mesh_geometry.h"
+#include "shadow_stencil.h"
+#include "view_from_above.h"
 #include "vehicle_world.h"
 
 namespace {
 
-constexpr double kHalfHeight = 6;  // of the view, in world units
+// Deep enough that the volumes' far ends, 300 units out, are not clipped.
+constexpr testgl::ViewFromAbove kView{6, 0, 0, 1000};
 const NxVec3 kLight(0, 0, 10);
 
 class VehicleShadow : public VehicleWorld {
@@ -50,49 +53,13 @@ protected:
     // The stencil left by castVolume over a floor at z = 0, in the frame's
     // stencil state, looking straight down.
     static std::vector<uint8_t> stencilOf(const std::function<void()>& castVolume) {
-        const double halfWidth = kHalfHeight * WIDTH / HEIGHT;
-        glViewport(0, 0, WIDTH, HEIGHT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        // Deep enough that the volumes' far ends, 300 units out, are not clipped.
-        glOrtho(-halfWidth, halfWidth, -kHalfHeight, kHalfHeight, -1000, 1000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glBegin(GL_QUADS);
-        glVertex3d(-20, -20, 0);
-        glVertex3d(20, -20, 0);
-        glVertex3d(20, 20, 0);
-        glVertex3d(-20, 20, 0);
-        glEnd();
-
-        glEnable(GL_STENCIL_TEST);
-        glStencilMask(0xFF);
-        glStencilFunc(GL_ALWAYS, 0, 0xFF);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_CULL_FACE);
-        glDepthFunc(GL_LESS);
-        castVolume();
-
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
-        glCullFace(GL_BACK);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        return readStencil();
+        kView.apply();
+        return testgl::stencilOverFloor(20, 20, castVolume);
     }
 
     // The stencil at a point of the floor.
     static uint8_t at(const std::vector<uint8_t>& stencil, const NxVec3& floorPoint) {
-        const double pixelsPerUnit = HEIGHT / (2 * kHalfHeight);
-        const int px = static_cast<int>(WIDTH / 2.0 + floorPoint.x * pixelsPerUnit);
-        const int py = static_cast<int>(HEIGHT / 2.0 + floorPoint.y * pixelsPerUnit);
-        return stencil[static_cast<size_t>(py) * WIDTH + px];
+        return stencil[kView.pixelIndex(floorPoint.x, floorPoint.y)];
     }
 
     // Where the light throws a point onto the floor.
