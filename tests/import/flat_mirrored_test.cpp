@@ -16,6 +16,7 @@
 #include "engine/light.h"
 #include "import_world.h"
 #include "pose_expectations.h"
+#include "shadow_stencil.h"
 
 namespace importtest {
 namespace {
@@ -55,7 +56,8 @@ void drawnExtent(const GeActor& object, NxVec3& lo, NxVec3& hi) {
   }
 }
 
-class FlatAndMirrored : public ImportWorld {
+// One level fixture imported as the game's first level.
+class ImportedLevel : public ImportWorld {
  protected:
   std::vector<GeActor*> importFixture(const std::string& fixture) {
     install(fixture, "levels/level1.FBX");
@@ -64,12 +66,24 @@ class FlatAndMirrored : public ImportWorld {
   }
 };
 
+// The level of flattened and mirrored nodes, and of the markers that place
+// the crate model: the wall, the mirrored box, then the three markers.
+class FlatAndMirrored : public ImportedLevel {
+ protected:
+  void SetUp() override {
+    ImportedLevel::SetUp();
+    if (HasFatalFailure()) return;
+    install("models/box.fbx", "models/crate.FBX");
+    actors = importFixture("levels/poses.fbx");
+    ASSERT_EQ(actors.size(), 5u);
+  }
+
+  std::vector<GeActor*> actors;
+};
+
 // Turned a quarter about X and flattened along its own Z, the cube is a
 // wall in the plane y = 5: posed by the turn, its box flat along the wall.
 TEST_F(FlatAndMirrored, FlattenedNodeKeepsItsRotation) {
-  install("models/box.fbx", "models/crate.FBX");
-  const std::vector<GeActor*> actors = importFixture("levels/poses.fbx");
-  ASSERT_EQ(actors.size(), 5u);
   const GeActor& wall = *actors[0];
   EXPECT_EQ(wall.tag, "ll");
   expectRotation(wall.actor->getGlobalOrientation(), kQuarterTurnX);
@@ -88,9 +102,6 @@ TEST_F(FlatAndMirrored, FlattenedNodeKeepsItsRotation) {
 // from x = 0 to 2, mirrored along X and moved to (0, -5, 1), reaches from
 // x = -2 to 0.
 TEST_F(FlatAndMirrored, MirroredMeshStandsWhereTheMirrorPutsIt) {
-  install("models/box.fbx", "models/crate.FBX");
-  const std::vector<GeActor*> actors = importFixture("levels/poses.fbx");
-  ASSERT_EQ(actors.size(), 5u);
   const GeActor& mirrored = *actors[1];
   EXPECT_EQ(mirrored.tag, "or");
   const NxBoxShape& box = collisionBox(mirrored);
@@ -106,9 +117,6 @@ TEST_F(FlatAndMirrored, MirroredMeshStandsWhereTheMirrorPutsIt) {
 // centre (2, 3, 5)) placed by mirrored and flattened markers: upright, turned
 // as the marker is turned.
 TEST_F(FlatAndMirrored, MirroredAndFlattenedMarkersPlaceTheirModelUpright) {
-  install("models/box.fbx", "models/crate.FBX");
-  const std::vector<GeActor*> actors = importFixture("levels/poses.fbx");
-  ASSERT_EQ(actors.size(), 5u);
   struct Case {
     const char* tag;
     const float (*rotation)[3];
@@ -132,50 +140,28 @@ TEST_F(FlatAndMirrored, MirroredAndFlattenedMarkersPlaceTheirModelUpright) {
 }
 
 // The facing level drawn from straight above: an orthographic view of
-// x from -8 to 8 (and y in proportion), lit by white ambient light alone, so
-// a drawn mesh of the default material is white and the rest black.
-class MirroredFacing : public FlatAndMirrored {
+// x from -8 to 8 and y from -6 to 6, lit by white ambient light alone, so a
+// drawn mesh of the default material is white and the rest black.
+class MirroredFacing : public ImportedLevel {
  protected:
-  static constexpr double kHalfWidth = 8.0;
+  static constexpr testgl::ViewFromAbove kView{6};
 
   void SetUp() override {
-    FlatAndMirrored::SetUp();
+    ImportedLevel::SetUp();
     if (HasFatalFailure()) return;
     actors = importFixture("levels/facing.fbx");
     ASSERT_EQ(actors.size(), 4u);
-    const double halfHeight = kHalfWidth * HEIGHT / WIDTH;
-    glViewport(0, 0, WIDTH, HEIGHT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-kHalfWidth, kHalfWidth, -halfHeight, halfHeight, -1000, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const GLfloat white[4] = {1, 1, 1, 1};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    lookFromAboveInWhiteAmbient(kView);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
   void TearDown() override {
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    glCullFace(GL_BACK);
-    FlatAndMirrored::TearDown();
+    testgl::leaveShadowPass();
+    ImportedLevel::TearDown();
   }
-  static size_t pixelIndex(double x, double y) {
-    const double pixelsPerUnit = WIDTH / (2 * kHalfWidth);
-    const int px = static_cast<int>(WIDTH / 2.0 + x * pixelsPerUnit);
-    const int py = static_cast<int>(HEIGHT / 2.0 + y * pixelsPerUnit);
-    return static_cast<size_t>(py) * WIDTH + px;
-  }
+  static size_t pixelIndex(double x, double y) { return kView.pixelIndex(x, y); }
   static bool whiteAt(const std::vector<uint8_t>& rgba, double x, double y) {
     const size_t i = 4 * pixelIndex(x, y);
     return rgba[i] == 255 && rgba[i + 1] == 255 && rgba[i + 2] == 255;
@@ -193,27 +179,7 @@ class MirroredFacing : public FlatAndMirrored {
       lightList.push_back(light);
       light->setPosition(0.5f, 0.7f, 10);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glCullFace(GL_BACK);  // the volume's second pass leaves front faces culled
-    glBegin(GL_QUADS);
-    glVertex3d(-8, -6, 0);
-    glVertex3d(8, -6, 0);
-    glVertex3d(8, 6, 0);
-    glVertex3d(-8, 6, 0);
-    glEnd();
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(0xFF);
-    glStencilFunc(GL_ALWAYS, 0, 0xFF);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDepthMask(GL_FALSE);
-    glDepthFunc(GL_LESS);
-    caster.renderShadowVolume(light);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LEQUAL);
-    return readStencil();
+    return testgl::stencilOverFloor(8, 6, [&] { caster.renderShadowVolume(light); });
   }
 
   std::vector<GeActor*> actors;

@@ -58,6 +58,16 @@ void ImportWorld::SetUp() {
   for (const char* folder : {"levels", "models", "textures"}) std::filesystem::create_directory(folder);
 }
 
+void ImportWorld::lookFromAboveInWhiteAmbient(const testgl::ViewFromAbove& view) {
+  view.apply();
+  const GLfloat white[4] = {1, 1, 1, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 void ImportWorld::TearDown() {
   // Objects first (each releases its physics actor), then the cache's
   // prototypes, whose description it still holds; a case whose window never

@@ -16,6 +16,7 @@
 #include "engine/ge_node.h"
 #include "gl_test.h"
 #include "import/trigger_zones.h"
+#include "view_from_above.h"
 
 namespace importtest {
 
@@ -40,6 +41,11 @@ class ImportWorld : public GlTest {
   bool isPrototype(const GeActor* object) const;
 
   static void step(int count);
+
+  // Looks straight down through view, lit by white ambient light alone so
+  // that every material shows its ambient colour, with the depth test on
+  // (LEQUAL) and the buffers cleared.
+  static void lookFromAboveInWhiteAmbient(const testgl::ViewFromAbove& view);
 
   std::string printed;  // the console lines of the last import or lookup
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "import_world.h"
@@ -38,21 +39,8 @@ class SubMeshFrames : public ImportWorld {
   // Draws the actor seen from straight above, centred on (cx, cy), lit by
   // white ambient light alone: every material shows its ambient colour.
   void drawFromAbove(GeActor& actor, double cx, double cy) {
-    centreX = cx;
-    centreY = cy;
-    const double halfHeight = kHalfWidth * HEIGHT / WIDTH;
-    glViewport(0, 0, WIDTH, HEIGHT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(cx - kHalfWidth, cx + kHalfWidth, cy - halfHeight, cy + halfHeight, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const GLfloat white[4] = {1, 1, 1, 1};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view = testgl::ViewFromAbove{kHalfWidth * HEIGHT / WIDTH, cx, cy, 100};
+    lookFromAboveInWhiteAmbient(view);
     actor.render();
     frame = readColor();
   }
@@ -64,15 +52,14 @@ class SubMeshFrames : public ImportWorld {
     double x = 0, y = 0;
   };
   Patch patchOf(uint8_t r, uint8_t g, uint8_t b) const {
-    const double unitsPerPixel = 2 * kHalfWidth / WIDTH;
     Patch patch;
     for (int py = 0; py < HEIGHT; ++py)
       for (int px = 0; px < WIDTH; ++px) {
         const uint8_t* p = &frame[4 * (static_cast<size_t>(py) * WIDTH + px)];
         if (p[0] != r || p[1] != g || p[2] != b) continue;
         ++patch.pixels;
-        patch.x += centreX + (px + 0.5 - WIDTH / 2.0) * unitsPerPixel;
-        patch.y += centreY + (py + 0.5 - HEIGHT / 2.0) * unitsPerPixel;
+        patch.x += view.worldX(px);
+        patch.y += view.worldY(py);
       }
     if (patch.pixels > 0) {
       patch.x /= patch.pixels;
@@ -80,14 +67,28 @@ class SubMeshFrames : public ImportWorld {
     }
     return patch;
   }
-  static size_t pixelsOfArea(double area) {
-    const double pixelsPerUnit = WIDTH / (2 * kHalfWidth);
-    return static_cast<size_t>(area * pixelsPerUnit * pixelsPerUnit);
+  size_t pixelsOfArea(double area) const {
+    return static_cast<size_t>(area * view.pixelsPerUnit() * view.pixelsPerUnit());
+  }
+  // Whether the patch is centred within 0.02 units of (x, y) and, for an
+  // area above 0, covers that many square units to within the share given.
+  ::testing::AssertionResult patchAt(const Patch& patch, double x, double y, double area = 0,
+                                     double share = 0) const {
+    const double expectedPixels = static_cast<double>(pixelsOfArea(area));
+    const bool centred = std::fabs(patch.x - x) <= 0.02 && std::fabs(patch.y - y) <= 0.02;
+    const bool covers =
+        area <= 0 || std::fabs(static_cast<double>(patch.pixels) - expectedPixels) <= share * expectedPixels;
+    if (centred && covers) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << patch.pixels << " pixels centred on (" << patch.x << ", " << patch.y << "), expected centred on ("
+            << x << ", " << y << ")";
+    if (area > 0) failure << " and " << expectedPixels << " pixels within " << share * expectedPixels;
+    return failure;
   }
 
   std::vector<GeActor*> actors;
   std::vector<uint8_t> frame;
-  double centreX = 0, centreY = 0;
+  testgl::ViewFromAbove view{kHalfWidth * HEIGHT / WIDTH};  // of the last drawFromAbove
 };
 
 // XBbase stands at (10, 0, 0), turned a quarter about Z: its red square
@@ -98,14 +99,8 @@ TEST_F(SubMeshFrames, SubMeshesOfAMovedAndTurnedActorStandWhereTheLevelPutsThem)
   ASSERT_EQ(base.subMeshes().size(), 2u);
   expectVec(base.actor->getGlobalPosition(), 10, 0, 0);
   drawFromAbove(base, 10, 1);
-  const Patch plate = patchOf(255, 0, 0);
-  EXPECT_NEAR(static_cast<double>(plate.pixels), static_cast<double>(pixelsOfArea(1.0)), 0.05 * pixelsOfArea(1.0));
-  EXPECT_NEAR(plate.x, 10, 0.02);
-  EXPECT_NEAR(plate.y, 2, 0.02);
-  const Patch bar = patchOf(0, 255, 0);
-  EXPECT_NEAR(static_cast<double>(bar.pixels), static_cast<double>(pixelsOfArea(0.3)), 0.1 * pixelsOfArea(0.3));
-  EXPECT_NEAR(bar.x, 10, 0.02);
-  EXPECT_NEAR(bar.y, 0.75, 0.02);
+  EXPECT_TRUE(patchAt(patchOf(255, 0, 0), 10, 2, 1.0, 0.05)) << "the red square";
+  EXPECT_TRUE(patchAt(patchOf(0, 255, 0), 10, 0.75, 0.3, 0.1)) << "the green bar";
   EXPECT_GT(patchOf(255, 255, 255).pixels, pixelsOfArea(0.5)) << "the parent's own square";
 }
 
@@ -116,13 +111,8 @@ TEST_F(SubMeshFrames, SpinningSubMeshTurnsAboutItsParentsAxis) {
   GeActor& base = *actors[0];
   for (int step = 0; step < 9; ++step) base.update();
   drawFromAbove(base, 10, 0);
-  const Patch bar = patchOf(0, 255, 0);
-  EXPECT_NEAR(static_cast<double>(bar.pixels), static_cast<double>(pixelsOfArea(0.3)), 0.1 * pixelsOfArea(0.3));
-  EXPECT_NEAR(bar.x, 9.25, 0.02);
-  EXPECT_NEAR(bar.y, 0, 0.02);
-  const Patch plate = patchOf(255, 0, 0);
-  EXPECT_NEAR(plate.x, 10, 0.02) << "the plate does not spin";
-  EXPECT_NEAR(plate.y, 2, 0.02);
+  EXPECT_TRUE(patchAt(patchOf(0, 255, 0), 9.25, 0, 0.3, 0.1)) << "the green bar";
+  EXPECT_TRUE(patchAt(patchOf(255, 0, 0), 10, 2)) << "the plate does not spin";
 }
 
 // XHjoint's children are turned a quarter about Z and moved to (0, -6, 0),
@@ -133,10 +123,7 @@ TEST_F(SubMeshFrames, GeometricOffsetAppliesAfterTheGlobalTransform) {
   GeActor& joint = *actors[0 + 1];
   ASSERT_EQ(joint.subMeshes().size(), 1u);
   drawFromAbove(joint, 0, -4);
-  const Patch square = patchOf(255, 0, 0);
-  EXPECT_NEAR(static_cast<double>(square.pixels), static_cast<double>(pixelsOfArea(1.0)), 0.05 * pixelsOfArea(1.0));
-  EXPECT_NEAR(square.x, 3, 0.02);
-  EXPECT_NEAR(square.y, -6, 0.02);
+  EXPECT_TRUE(patchAt(patchOf(255, 0, 0), 3, -6, 1.0, 0.05)) << "the red square";
 
   // The culling sphere, then one box per child: the sub-mesh's (flat) and XBgeo's.
   ASSERT_EQ(joint.actor->getNbShapes(), 3u);
