@@ -114,6 +114,29 @@ protected:
         desc.flags = NX_CF_COMPUTE_CONVEX;
         return desc;
     }
+    // A triangle mesh of tightly packed float points and NxU32 corner indices.
+    static NxTriangleMeshDesc packedMesh(const void* points, NxU32 numVertices, const void* triangles,
+                                         NxU32 numTriangles) {
+        NxTriangleMeshDesc desc;
+        desc.numVertices = numVertices;
+        desc.numTriangles = numTriangles;
+        desc.pointStrideBytes = 12;
+        desc.triangleStrideBytes = 12;
+        desc.points = points;
+        desc.triangles = triangles;
+        return desc;
+    }
+    // The mesh cooked from desc and read back; nullptr, the test failed, when
+    // cooking refuses the description.
+    NxTriangleMesh* cookedTriangleMesh(const NxTriangleMeshDesc& desc) {
+        MemoryWriteBuffer out;
+        if (!cooking->NxCookTriangleMesh(desc, out)) {
+            ADD_FAILURE() << "cooking refused the triangle mesh";
+            return nullptr;
+        }
+        MemoryReadBuffer in(out.bytes, out.size);
+        return sdk->createTriangleMesh(in);
+    }
     NxCookingInterface* cooking = nullptr;
 };
 
@@ -168,17 +191,7 @@ TEST_F(Cooking, GivenTrianglesAndATriangleMeshRoundTrip) {
     ASSERT_NE(hull, nullptr);
     EXPECT_NEAR(hull->volume(), 8.0f, 1e-4f);
 
-    NxTriangleMeshDesc mesh;
-    mesh.numVertices = 8;
-    mesh.numTriangles = 12;
-    mesh.pointStrideBytes = 12;
-    mesh.triangleStrideBytes = 12;
-    mesh.points = kCube;
-    mesh.triangles = triangles;
-    MemoryWriteBuffer meshOut;
-    ASSERT_TRUE(cooking->NxCookTriangleMesh(mesh, meshOut));
-    MemoryReadBuffer meshIn(meshOut.bytes, meshOut.size);
-    NxTriangleMesh* triangleMesh = sdk->createTriangleMesh(meshIn);
+    NxTriangleMesh* triangleMesh = cookedTriangleMesh(packedMesh(kCube, 8, triangles, 12));
     ASSERT_NE(triangleMesh, nullptr);
     ASSERT_EQ(triangleMesh->geometry().indices.size(), 36u);
     for (int t = 0; t < 12; ++t)
@@ -265,18 +278,8 @@ TEST_F(Cooking, BodiesRestOnATriangleMeshFloorAndReportItsNormal) {
     int x = -6;
     std::vector<NxActor*> bodies;
     for (const auto* triangles : {up, down}) {
-        NxTriangleMeshDesc desc;
-        desc.numVertices = 4;
-        desc.numTriangles = 2;
-        desc.pointStrideBytes = 12;
-        desc.triangleStrideBytes = 12;
-        desc.points = corners;
-        desc.triangles = triangles;
-        MemoryWriteBuffer out;
-        ASSERT_TRUE(cooking->NxCookTriangleMesh(desc, out));
-        MemoryReadBuffer in(out.bytes, out.size);
         NxTriangleMeshShapeDesc shape;
-        shape.meshData = sdk->createTriangleMesh(in);
+        shape.meshData = cookedTriangleMesh(packedMesh(corners, 4, triangles, 2));
         ASSERT_NE(shape.meshData, nullptr);
         NxActorDesc floorDesc;
         floorDesc.shapes.push_back(&shape);
@@ -314,18 +317,10 @@ TEST_F(Cooking, BigFloorsCarryBodiesWhicheverTreeTheyGet) {
                 NxU32 a = j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
                 triangles.insert(triangles.end(), {a, b, d, a, d, c});
             }
-        NxTriangleMeshDesc desc;
-        desc.numVertices = NxU32(points.size() / 3);
-        desc.numTriangles = NxU32(triangles.size() / 3);
-        desc.pointStrideBytes = 12;
-        desc.triangleStrideBytes = 12;
-        desc.points = points.data();
-        desc.triangles = triangles.data();
-        MemoryWriteBuffer out;
-        ASSERT_TRUE(cooking->NxCookTriangleMesh(desc, out));
-        MemoryReadBuffer in(out.bytes, out.size);
+        const NxTriangleMeshDesc desc =
+            packedMesh(points.data(), NxU32(points.size() / 3), triangles.data(), NxU32(triangles.size() / 3));
         NxTriangleMeshShapeDesc shape;
-        shape.meshData = sdk->createTriangleMesh(in);
+        shape.meshData = cookedTriangleMesh(desc);
         ASSERT_NE(shape.meshData, nullptr);
         EXPECT_EQ(shape.meshData->prototype()->usesQuantizedAabbCompression(),
                   desc.numTriangles > NxTriangleMesh::kPlainTreeMaxTriangles)
