@@ -8,34 +8,31 @@
 
 GLuint ShaderTest::framebuffer = 0;
 
-namespace {
-
-::testing::AssertionResult makeFramebuffer(int size, GLuint* framebuffer) {
+::testing::AssertionResult ShaderTest::makeFramebuffer(int size, GLenum colourFormat, GLuint* framebuffer,
+                                                       GLuint* colour, GLuint* depth) {
     if (!GLEW_VERSION_3_0) return ::testing::AssertionFailure() << "needs shaders and framebuffer objects";
-    GLuint color = 0, depth = 0;
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glGenRenderbuffers(1, colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, *colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, colourFormat, size, size);
+    glGenRenderbuffers(1, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, *depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size, size);
     glGenFramebuffers(1, framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, *depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         return ::testing::AssertionFailure() << "the test framebuffer is not complete";
     }
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace
-
 void ShaderTest::SetUp() {
     GlTest::SetUp();
     if (HasFatalFailure()) return;
     if (framebuffer == 0) {
-        ASSERT_TRUE(makeFramebuffer(SIZE, &framebuffer));
+        GLuint colour = 0, depth = 0;  // kept with the framebuffer
+        ASSERT_TRUE(makeFramebuffer(SIZE, GL_RGBA8, &framebuffer, &colour, &depth));
     }
     previous_ = std::filesystem::current_path();
     char pattern[] = "/tmp/kuvo-shader-XXXXXX";

@@ -50,6 +50,12 @@ protected:
     static std::array<float, 4> centrePixel();
     static GLint currentProgram();
 
+    // Makes and binds a size x size framebuffer: colour of colourFormat, depth
+    // with stencil. The names of the framebuffer and of its two renderbuffers
+    // go into the arguments.
+    static ::testing::AssertionResult makeFramebuffer(int size, GLenum colourFormat, GLuint* framebuffer,
+                                                      GLuint* colour, GLuint* depth);
+
     // Made by the first test and kept, as the window is.
     static GLuint framebuffer;
 

@@ -102,17 +102,7 @@ protected:
         grid = std::make_unique<MeshGeometry>(newMeshData(gridMesh(10, 10, 2.0, 2.0)));
         // Float colours, so that the two shaders' results are compared before
         // they are rounded to 8 bits.
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA32F, SIZE, SIZE);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, SIZE, SIZE);
-        glGenFramebuffers(1, &floatFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, floatFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        ASSERT_TRUE(makeFramebuffer(SIZE, GL_RGBA32F, &floatFramebuffer, &colour, &depth));
     }
     void TearDown() override {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
