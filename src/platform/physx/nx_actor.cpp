@@ -56,6 +56,7 @@ NxActor::NxActor(NxScene* owner, const NxActorDesc& desc, NxU32 id)
     bodyRecord.actor = this;
     bodyRecord.isStatic = !dynamic;
     bodyRecord.actorGroup = actorGroup;
+    bodyRecord.actorId = creationId;
     if (dynamic) {
         const NxBodyDesc& b = *desc.body;
         const NxPhysicsSDK& sdk = scene->getPhysicsSDK();
@@ -197,6 +198,7 @@ void NxActor::rebuild() {
         s->record.isStatic = !dynamic;
         s->record.trigger = s->isTrigger();
         s->record.actorGroup = actorGroup;
+        s->record.actorId = creationId;
         fillRecord(s->record, 1u << s->getGroup());
         object->setUserPointer(&s->record);
         object->setWorldTransform(toBt(pose * s->localPose));
@@ -408,6 +410,7 @@ void NxActor::setGroup(NxActorGroup group) {
     actorGroup = group;
     bodyRecord.actorGroup = group;
     for (NxShape* s : shapes) s->record.actorGroup = group;
+    scene->impl().dispatcher.markStale();
 }
 
 void NxActor::setGlobalPose(const NxMat34& p) {

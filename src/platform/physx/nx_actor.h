@@ -105,6 +105,8 @@ public:
     // The solid shape of the rigid body at a compound child index (the
     // single solid shape when the body is not a compound), or null.
     NxShape* bodyShapeFor(int childIndex) const;
+    // The rigid body's shape when it is made of exactly one, else null.
+    NxShape* soleBodyShape() const { return directBodyShape; }
     // The body's frame (centre of mass, principal axes) in the actor's frame.
     const NxMat34& getMassFrame() const { return massFrame; }
     // The wake counter as Bullet's deactivation clock counts it.

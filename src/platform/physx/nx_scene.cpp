@@ -386,16 +386,12 @@ void NxScene::refreshFiltering() {
 
 void NxScene::setActorGroupPairFlags(NxActorGroup g1, NxActorGroup g2, NxU32 flags) {
     if (!checkWritable("setActorGroupPairFlags")) return;
-    NxSceneImpl& s = *internal;
-    if (g1 < NxSceneImpl::kDenseGroups && g2 < NxSceneImpl::kDenseGroups) {
-        s.pairFlagTable[g1][g2] = s.pairFlagTable[g2][g1] = flags;
-    } else {
-        s.pairFlagsHigh[(NxU32(std::min(g1, g2)) << 16) | std::max(g1, g2)] = flags;
-    }
+    internal->pairFlags.set(g1, g2, flags);
+    internal->dispatcher.markStale();
 }
 
 NxU32 NxScene::getActorGroupPairFlags(NxActorGroup g1, NxActorGroup g2) const {
-    return internal->pairFlags(g1, g2);
+    return internal->pairFlags.get(g1, g2);
 }
 
 void NxScene::setUserContactReport(NxUserContactReport* callback) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/physx/nx_report_dispatcher.h"
 #include "platform/physx/nx_scene.h"
 #include "platform/physx/nx_wheel.h"
 
@@ -61,25 +62,15 @@ struct NxSceneImpl {
     ~NxSceneImpl();
 
     NxScene* scene;
+    NxPairFlagTable pairFlags;
     btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
+    NxReportDispatcher dispatcher{&configuration, pairFlags};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     struct Filter : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
     } filter;
-
-    // Actor-group pair flags: dense for the low groups, a map above.
-    static constexpr int kDenseGroups = 32;
-    NxU32 pairFlagTable[kDenseGroups][kDenseGroups] = {};
-    std::unordered_map<NxU32, NxU32> pairFlagsHigh;
-    NxU32 pairFlags(NxActorGroup a, NxActorGroup b) const {
-        if (a < kDenseGroups && b < kDenseGroups) return pairFlagTable[a][b];
-        if (a > b) std::swap(a, b);
-        auto it = pairFlagsHigh.find((NxU32(a) << 16) | b);
-        return it == pairFlagsHigh.end() ? 0 : it->second;
-    }
 
     // Dynamic actors, for the per-sub-step work (sensor sync, velocity clamp).
     std::vector<NxActor*> dynamicActors;
@@ -127,6 +118,10 @@ struct NxSceneImpl {
     std::vector<NxContactStreamData> streams;
     NxU32 streamsUsed = 0;
     void gatherReports();
+    void gatherVisContacts();
+    // Builds the contact stream of one pair from its listed manifolds;
+    // returns its index in streams.
+    NxU32 buildStream(const NxReportManifold* first, const NxReportManifold* end);
     void forgetActor(NxActor* actor);
     void forgetShape(NxShape* shape);
 

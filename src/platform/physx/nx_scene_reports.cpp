@@ -2,26 +2,11 @@
 // worker thread at the end of a step; fetchResults delivers what it gathered.
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/physx/nx_scene_impl.h"
 
 namespace {
-
-uint64_t pairKey(NxU32 a, NxU32 b) {
-    return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
-}
-
-// The shape of one side of a manifold point.
-NxShape* shapeOnSide(const NxObjectRecord* record, int childIndex) {
-    return record->shape != nullptr ? record->shape : record->actor->bodyShapeFor(childIndex);
-}
-
-struct Hit {
-    uint64_t key;
-    NxActor* a0;
-    NxActor* a1;
-    int manifold;
-};
 
 struct StreamPoint {
     NxShape* s0;
@@ -31,7 +16,119 @@ struct StreamPoint {
     NxU32 order;  // the order in which the points were found
 };
 
+// Asks for the lines of a manifold that a pass reads first: its bodies and
+// point count, which follow its points, and its first point's distance. A
+// pass over many manifolds waits on little else.
+inline void prefetch(const btPersistentManifold* manifold) {
+    const char* pastPoints = reinterpret_cast<const char*>(&manifold->getContactPoint(MANIFOLD_CACHE_SIZE - 1) + 1);
+    __builtin_prefetch(pastPoints);
+    __builtin_prefetch(pastPoints + 16);
+    __builtin_prefetch(&manifold->getContactPoint(0).m_distance1);
+}
+constexpr int kPrefetchAhead = 8;
+
+bool touches(const btPersistentManifold& manifold) {
+    for (int i = 0; i < manifold.getNumContacts(); ++i)
+        if (manifold.getContactPoint(i).getDistance() <= NxScene::kTouchDistance) return true;
+    return false;
+}
+
 }  // namespace
+
+void NxSceneImpl::gatherVisContacts() {
+    btDispatcher* d = world.getDispatcher();
+    const int manifolds = d->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+        if (m + kPrefetchAhead < manifolds) prefetch(d->getManifoldByIndexInternal(m + kPrefetchAhead));
+        btPersistentManifold* manifold = d->getManifoldByIndexInternal(m);
+        const int n = manifold->getNumContacts();
+        if (n == 0) continue;
+        const NxObjectRecord* r0 = recordOf(manifold->getBody0());
+        const NxObjectRecord* r1 = recordOf(manifold->getBody1());
+        if (r0 == nullptr || r1 == nullptr || r0->trigger || r1->trigger) continue;
+        for (int i = 0; i < n; ++i) {
+            const btManifoldPoint& p = manifold->getContactPoint(i);
+            if (p.getDistance() <= NxScene::kTouchDistance)
+                visContactsNext.push_back({toNx((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f),
+                                           toNx(p.m_normalWorldOnB)});
+        }
+    }
+}
+
+// The contact stream of one pair from its manifolds, first to end on the list.
+NxU32 NxSceneImpl::buildStream(const NxReportManifold* first, const NxReportManifold* end) {
+    // Scratch kept between steps, so a step allocates nothing once warm.
+    static thread_local std::vector<StreamPoint> points;
+    static thread_local std::vector<NxU32> patchOf;
+    static thread_local std::vector<NxVec3> patchNormals;
+    points.clear();
+    bool oneShapePair = true;
+    for (const NxReportManifold* e = first; e != end; ++e) {
+        if (e->trigger) continue;
+        const btPersistentManifold& manifold = *e->manifold;
+        const bool body0IsActor0 = manifold.getBody0() == e->object0;
+        for (int i = 0; i < manifold.getNumContacts(); ++i) {
+            const btManifoldPoint& p = manifold.getContactPoint(i);
+            if (p.getDistance() > NxScene::kTouchDistance) continue;
+            NxShape* s0 = e->shapeAt(0, body0IsActor0 ? p.m_index0 : p.m_index1);
+            NxShape* s1 = e->shapeAt(1, body0IsActor0 ? p.m_index1 : p.m_index0);
+            if (s0 == nullptr || s1 == nullptr) continue;
+            // Bullet's normal points from body 1 toward body 0.
+            const NxVec3 normal = toNx(p.m_normalWorldOnB);
+            StreamPoint sp;
+            sp.s0 = s0;
+            sp.s1 = s1;
+            sp.normal = body0IsActor0 ? -normal : normal;
+            sp.point.point = toNx((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+            sp.point.separation = p.getDistance();
+            sp.order = NxU32(points.size());
+            if (!points.empty() && (s0 != points.front().s0 || s1 != points.front().s1)) oneShapePair = false;
+            points.push_back(sp);
+        }
+    }
+    // By shape pair; within one, in the order found.
+    if (!oneShapePair) {
+        std::sort(points.begin(), points.end(), [](const StreamPoint& x, const StreamPoint& y) {
+            if (x.s0->id() != y.s0->id()) return x.s0->id() < y.s0->id();
+            if (x.s1->id() != y.s1->id()) return x.s1->id() < y.s1->id();
+            return x.order < y.order;
+        });
+    }
+    if (streamsUsed == streams.size()) streams.emplace_back();
+    NxContactStreamData& stream = streams[streamsUsed];
+    stream.clear();
+    for (size_t i = 0; i < points.size();) {
+        size_t pairEnd = i;
+        while (pairEnd < points.size() && points[pairEnd].s0 == points[i].s0 && points[pairEnd].s1 == points[i].s1)
+            ++pairEnd;
+        NxContactStreamShapePair pair;
+        pair.shapes[0] = points[i].s0;
+        pair.shapes[1] = points[i].s1;
+        pair.firstPatch = NxU32(stream.patches.size());
+        // Points whose normals agree share a patch.
+        patchNormals.clear();
+        patchOf.resize(pairEnd - i);
+        for (size_t k = i; k < pairEnd; ++k) {
+            NxU32 patch = 0;
+            while (patch < patchNormals.size() && patchNormals[patch].dot(points[k].normal) < 0.999f) ++patch;
+            if (patch == patchNormals.size()) patchNormals.push_back(points[k].normal);
+            patchOf[k - i] = patch;
+        }
+        for (NxU32 patch = 0; patch < patchNormals.size(); ++patch) {
+            NxContactStreamPatch out;
+            out.normal = patchNormals[patch];
+            out.firstPoint = NxU32(stream.points.size());
+            for (size_t k = i; k < pairEnd; ++k)
+                if (patchOf[k - i] == patch) stream.points.push_back(points[k].point);
+            out.numPoints = NxU32(stream.points.size()) - out.firstPoint;
+            stream.patches.push_back(out);
+        }
+        pair.numPatches = NxU32(stream.patches.size()) - pair.firstPatch;
+        stream.pairs.push_back(pair);
+        i = pairEnd;
+    }
+    return NxU32(streamsUsed++);
+}
 
 void NxSceneImpl::gatherReports() {
     const bool wantContacts = scene->getUserContactReport() != nullptr;
@@ -40,157 +137,63 @@ void NxSceneImpl::gatherReports() {
     pendingTriggers.clear();
     streamsUsed = 0;
     visContactsNext.clear();
+    if (wantVisContacts) gatherVisContacts();
 
-    // Scratch kept between steps, so a step allocates nothing once warm.
-    static thread_local std::vector<Hit> hits;
     static thread_local std::vector<uint64_t> overlaps;
     static thread_local std::vector<NxTouchKey> now;
-    static thread_local std::vector<StreamPoint> points;
-    static thread_local std::vector<NxU32> patchOf;
-    static thread_local std::vector<NxVec3> patchNormals;
-    hits.clear();
     overlaps.clear();
     now.clear();
-    btDispatcher* d = world.getDispatcher();
-    const int manifolds = d->getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-        btPersistentManifold* manifold = d->getManifoldByIndexInternal(m);
-        const int n = manifold->getNumContacts();
-        if (n == 0) continue;
-        NxObjectRecord* r0 = recordOf(manifold->getBody0());
-        NxObjectRecord* r1 = recordOf(manifold->getBody1());
-        if (r0 == nullptr || r1 == nullptr) continue;
-        if (r0->trigger || r1->trigger) {
-            if (!wantTriggers) continue;
-            const bool firstIsTrigger = r0->trigger;
-            const NxObjectRecord* trigger = firstIsTrigger ? r0 : r1;
-            const NxObjectRecord* other = firstIsTrigger ? r1 : r0;
-            for (int i = 0; i < n; ++i) {
-                const btManifoldPoint& p = manifold->getContactPoint(i);
-                if (p.getDistance() >= 0) continue;
-                NxShape* otherShape = shapeOnSide(other, firstIsTrigger ? p.m_index1 : p.m_index0);
-                if (otherShape == nullptr) continue;
-                overlaps.push_back((uint64_t(trigger->shape->id()) << 32) | otherShape->id());
-            }
-            continue;
-        }
-        if (wantVisContacts) {
-            for (int i = 0; i < n; ++i) {
-                const btManifoldPoint& p = manifold->getContactPoint(i);
-                if (p.getDistance() <= NxScene::kTouchDistance)
-                    visContactsNext.push_back({toNx((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f),
-                                               toNx(p.m_normalWorldOnB)});
-            }
-        }
-        if (!wantContacts) continue;
-        if (pairFlags(r0->actorGroup, r1->actorGroup) == 0) continue;
-        NxActor* a = r0->actor;
-        NxActor* b = r1->actor;
-        bool touching = false;
-        for (int i = 0; i < n && !touching; ++i)
-            touching = manifold->getContactPoint(i).getDistance() <= NxScene::kTouchDistance;
-        if (!touching) continue;
-        // Lower actor group first, the earlier made on a tie.
-        if (b->getGroup() < a->getGroup() || (b->getGroup() == a->getGroup() && b->id() < a->id()))
-            std::swap(a, b);
-        hits.push_back({pairKey(a->id(), b->id()), a, b, m});
-    }
 
-    // Contacts: compare this step's touching pairs with the last step's.
-    // Within a pair, its manifolds keep Bullet's order.
-    std::sort(hits.begin(), hits.end(),
-              [](const Hit& x, const Hit& y) { return x.key != y.key ? x.key < y.key : x.manifold < y.manifold; });
-    for (const Hit& h : hits)
-        if (now.empty() || now.back().key != h.key) now.push_back({h.key, h.a0, h.a1});
-
-    auto buildStream = [&](uint64_t key, NxActor* a0) -> NxU32 {
-        points.clear();
-        auto first = std::lower_bound(hits.begin(), hits.end(), key,
-                                      [](const Hit& h, uint64_t k) { return h.key < k; });
-        for (auto it = first; it != hits.end() && it->key == key; ++it) {
-            btPersistentManifold* manifold = d->getManifoldByIndexInternal(it->manifold);
-            NxObjectRecord* r0 = recordOf(manifold->getBody0());
-            NxObjectRecord* r1 = recordOf(manifold->getBody1());
-            const bool body0IsActor0 = r0->actor == a0;
-            for (int i = 0; i < manifold->getNumContacts(); ++i) {
-                const btManifoldPoint& p = manifold->getContactPoint(i);
-                if (p.getDistance() > NxScene::kTouchDistance) continue;
-                NxShape* on0 = shapeOnSide(r0, p.m_index0);
-                NxShape* on1 = shapeOnSide(r1, p.m_index1);
-                if (on0 == nullptr || on1 == nullptr) continue;
-                // Bullet's normal points from body 1 toward body 0.
-                NxVec3 normal = toNx(p.m_normalWorldOnB);
-                StreamPoint sp;
-                sp.s0 = body0IsActor0 ? on0 : on1;
-                sp.s1 = body0IsActor0 ? on1 : on0;
-                sp.normal = body0IsActor0 ? -normal : normal;
-                sp.point.point = toNx((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-                sp.point.separation = p.getDistance();
-                sp.order = NxU32(points.size());
-                points.push_back(sp);
-            }
-        }
-        // By shape pair; within one, in the order found.
-        std::sort(points.begin(), points.end(), [](const StreamPoint& x, const StreamPoint& y) {
-            if (x.s0->id() != y.s0->id()) return x.s0->id() < y.s0->id();
-            if (x.s1->id() != y.s1->id()) return x.s1->id() < y.s1->id();
-            return x.order < y.order;
-        });
-        if (streamsUsed == streams.size()) streams.emplace_back();
-        NxContactStreamData& stream = streams[streamsUsed];
-        stream.clear();
-        for (size_t i = 0; i < points.size();) {
-            size_t end = i;
-            while (end < points.size() && points[end].s0 == points[i].s0 && points[end].s1 == points[i].s1) ++end;
-            NxContactStreamShapePair pair;
-            pair.shapes[0] = points[i].s0;
-            pair.shapes[1] = points[i].s1;
-            pair.firstPatch = NxU32(stream.patches.size());
-            // Points whose normals agree share a patch.
-            patchNormals.clear();
-            patchOf.resize(end - i);
-            for (size_t k = i; k < end; ++k) {
-                NxU32 patch = 0;
-                while (patch < patchNormals.size() && patchNormals[patch].dot(points[k].normal) < 0.999f) ++patch;
-                if (patch == patchNormals.size()) patchNormals.push_back(points[k].normal);
-                patchOf[k - i] = patch;
-            }
-            for (NxU32 patch = 0; patch < patchNormals.size(); ++patch) {
-                NxContactStreamPatch out;
-                out.normal = patchNormals[patch];
-                out.firstPoint = NxU32(stream.points.size());
-                for (size_t k = i; k < end; ++k)
-                    if (patchOf[k - i] == patch) stream.points.push_back(points[k].point);
-                out.numPoints = NxU32(stream.points.size()) - out.firstPoint;
-                stream.patches.push_back(out);
-            }
-            pair.numPatches = NxU32(stream.patches.size()) - pair.firstPatch;
-            stream.pairs.push_back(pair);
-            i = end;
-        }
-        return NxU32(streamsUsed++);
+    // The listed manifolds come grouped by actor pair, in report order; the
+    // last step's touching pairs are in the same order, so one pass over both
+    // finds every start, touch and end.
+    size_t before = 0;  // into touching
+    auto endTouch = [&](const NxTouchKey& pair) {
+        const NxU32 events = NX_NOTIFY_ON_END_TOUCH & pairFlags.get(pair.a0->getGroup(), pair.a1->getGroup());
+        if (events != 0) pendingContacts.push_back({{pair.a0, pair.a1}, events, ~0u});
     };
-
-    size_t i = 0, j = 0;
-    while (i < touching.size() || j < now.size()) {
-        NxU32 events;
-        const NxTouchKey* pair;
-        if (j == now.size() || (i < touching.size() && touching[i].key < now[j].key)) {
-            pair = &touching[i++];
-            events = NX_NOTIFY_ON_END_TOUCH;
-        } else if (i == touching.size() || now[j].key < touching[i].key) {
-            pair = &now[j++];
-            events = NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH;
-        } else {
-            pair = &now[j++];
-            ++i;
-            events = NX_NOTIFY_ON_TOUCH;
+    const std::vector<NxReportManifold>& listed = dispatcher.refresh();
+    const NxReportManifold* const listEnd = listed.data() + listed.size();
+    for (const NxReportManifold* first = listed.data(); first != listEnd;) {
+        const uint64_t key = first->pair;
+        const NxReportManifold* contact = nullptr;  // the pair's first contact manifold
+        bool touchesNow = false;
+        const NxReportManifold* end = first;
+        for (; end != listEnd && end->pair == key; ++end) {
+            if (listEnd - end > kPrefetchAhead) prefetch(end[kPrefetchAhead].manifold);
+            const btPersistentManifold& manifold = *end->manifold;
+            if (end->trigger) {
+                if (!wantTriggers) continue;
+                const bool body0IsTrigger = manifold.getBody0() == end->object0;
+                for (int i = 0; i < manifold.getNumContacts(); ++i) {
+                    const btManifoldPoint& p = manifold.getContactPoint(i);
+                    if (p.getDistance() >= 0) continue;
+                    NxShape* other = end->shapeAt(1, body0IsTrigger ? p.m_index1 : p.m_index0);
+                    if (other == nullptr) continue;
+                    overlaps.push_back((uint64_t(end->shapes[0]->id()) << 32) | other->id());
+                }
+                continue;
+            }
+            if (!wantContacts) continue;
+            if (contact == nullptr) contact = end;
+            if (!touchesNow) touchesNow = touches(manifold);
         }
-        events &= pairFlags(pair->a0->getGroup(), pair->a1->getGroup());
-        if (events == 0) continue;
-        NxU32 stream = (events & (NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH)) ? buildStream(pair->key, pair->a0) : ~0u;
-        pendingContacts.push_back({{pair->a0, pair->a1}, events, stream});
+        while (before < touching.size() && touching[before].key < key) endTouch(touching[before++]);
+        const bool wasTouching = before < touching.size() && touching[before].key == key;
+        if (touchesNow) {
+            NxActor* a0 = contact->actors[0];
+            NxActor* a1 = contact->actors[1];
+            now.push_back({key, a0, a1});
+            const NxU32 events = (wasTouching ? NX_NOTIFY_ON_TOUCH : NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH) &
+                                 contact->flags;
+            if (events != 0) pendingContacts.push_back({{a0, a1}, events, buildStream(contact, end)});
+        } else if (wasTouching) {
+            endTouch(touching[before]);
+        }
+        if (wasTouching) ++before;
+        first = end;
     }
+    while (before < touching.size()) endTouch(touching[before++]);
     touching.swap(now);
 
     // Triggers: the same comparison per pair of trigger shape and other shape.
@@ -201,7 +204,7 @@ void NxSceneImpl::gatherReports() {
         NxShape* other = shapesById.at(NxU32(key));
         if (trigger->getFlag(status)) pendingTriggers.push_back({trigger, other, status});
     };
-    i = j = 0;
+    size_t i = 0, j = 0;
     while (i < triggerOverlaps.size() || j < overlaps.size()) {
         if (j == overlaps.size() || (i < triggerOverlaps.size() && triggerOverlaps[i] < overlaps[j])) {
             emit(triggerOverlaps[i++], NX_TRIGGER_ON_LEAVE);

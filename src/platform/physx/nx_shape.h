@@ -32,7 +32,10 @@ struct NxObjectRecord {
     NxU32 collideMask = 0;     // the shape groups they collide with
     bool isStatic = false;     // belongs to a static actor
     bool trigger = false;
-    NxActorGroup actorGroup = 0;  // the actor's, kept here for the reports' pass over all contacts
+    // The actor's group and creation id, kept here so that sorting out a
+    // manifold of two objects for the reports need not read both actors.
+    NxActorGroup actorGroup = 0;
+    NxU32 actorId = 0;
 };
 
 class NxShape {
