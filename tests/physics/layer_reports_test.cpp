@@ -1,5 +1,10 @@
 // Contact and trigger reports through the real Bullet world.
 
+#include <algorithm>
+#include <numeric>
+#include <sstream>
+#include <string>
+
 #include "layer_fixture.h"
 
 namespace {
@@ -305,6 +310,192 @@ TEST_F(LayerWorld, ActorReleasedInsideAReportIsNotReportedAgain) {
     EXPECT_TRUE(output.has(NXE_INVALID_PARAMETER));
     step(3);
     EXPECT_EQ(releasing.calls, 2);
+}
+
+// Everything one step reported, written out with actors and shapes named by
+// the order they were made in, so that two scenes' reports compare.
+struct ReportLog : NxUserContactReport, NxUserTriggerReport {
+    std::vector<NxActor*> made;  // in creation order
+    std::vector<std::string> lines;
+
+    std::string nameOf(const NxActor* actor) const {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i] == actor) return "a" + std::to_string(i);
+        return "a?";
+    }
+    std::string nameOf(const NxShape* shape) const {
+        const NxActor& actor = shape->getActor();
+        for (NxU32 i = 0; i < actor.getNbShapes(); ++i)
+            if (actor.getShapes()[i] == shape) return nameOf(&actor) + "s" + std::to_string(i);
+        return "s?";
+    }
+    void onContactNotify(NxContactPair& pair, NxU32 events) override {
+        std::ostringstream line;
+        line << "contact " << nameOf(pair.actors[0]) << " " << nameOf(pair.actors[1]) << " " << events << ":";
+        NxContactStreamIterator it(pair.stream);
+        while (it.goNextPair()) {
+            line << " [" << nameOf(it.getShape(0)) << " " << nameOf(it.getShape(1));
+            while (it.goNextPatch()) {
+                const NxVec3& n = it.getPatchNormal();
+                line << " n(" << n.x << "," << n.y << "," << n.z << ")";
+                while (it.goNextPoint()) {
+                    const NxVec3& p = it.getPoint();
+                    line << " p(" << p.x << "," << p.y << "," << p.z << "," << it.getSeparation() << ")";
+                }
+            }
+            line << "]";
+        }
+        lines.push_back(line.str());
+    }
+    void onTrigger(NxShape& trigger, NxShape& other, NxTriggerFlag status) override {
+        lines.push_back("trigger " + nameOf(&trigger) + " " + nameOf(&other) + " " + std::to_string(status));
+    }
+};
+
+// The scene keeps the manifolds its reports are read from on a list that
+// follows Bullet as it makes and frees them. A scene whose pair flags are set
+// anew before every step (which sends it back to all of Bullet's manifolds)
+// must report exactly what one left alone reports, through landings in an
+// order other than the actors', a contact ended while another begins in the
+// same step, actors made and released between steps, a group change, a pair
+// flag change after contacts exist, a compound body and a trigger zone.
+TEST_F(LayerWorld, ReportsFollowBulletsManifoldsAsTheyComeAndGo) {
+    auto run = [&](NxScene* world, bool resetFlagsEveryStep) {
+        world->setTiming(0.02f, 8, NX_TIMESTEP_FIXED);
+        const NxU32 all = NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH;
+        world->setActorGroupPairFlags(1, 2, all);
+        world->setActorGroupPairFlags(1, 1, all);
+        world->setActorGroupPairFlags(1, 3, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH);
+        ReportLog log;
+        world->setUserContactReport(&log);
+        world->setUserTriggerReport(&log);
+        auto make = [&](const NxActorDesc& desc) {
+            NxActor* actor = world->createActor(desc);
+            EXPECT_NE(actor, nullptr);
+            log.made.push_back(actor);
+            return actor;
+        };
+        auto box = [&](const NxVec3& at, NxActorGroup group) {
+            NxBoxShapeDesc shape;
+            shape.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+            NxBodyDesc body;
+            NxActorDesc desc;
+            desc.shapes.push_back(&shape);
+            desc.body = &body;
+            desc.density = 1;
+            desc.group = group;
+            desc.globalPose.t = at;
+            return make(desc);
+        };
+        NxBoxShapeDesc ground;
+        ground.dimensions = NxVec3(12, 12, 0.5f);
+        NxActorDesc groundDesc;
+        groundDesc.shapes.push_back(&ground);
+        groundDesc.globalPose.t = NxVec3(0, 0, -0.5f);
+        groundDesc.group = 2;
+        make(groundDesc);
+        NxBoxShapeDesc zone;
+        zone.dimensions = NxVec3(1, 1, 1);
+        zone.shapeFlags |= NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_STAY | NX_TRIGGER_ON_LEAVE;
+        NxActorDesc zoneDesc;
+        zoneDesc.shapes.push_back(&zone);
+        zoneDesc.globalPose.t = NxVec3(8, 0, 1);
+        zoneDesc.group = 6;
+        make(zoneDesc);
+        // Made first, landing last.
+        std::vector<NxActor*> boxes;
+        for (int i = 0; i < 8; ++i)
+            boxes.push_back(box(NxVec3(-7.0f + 1.6f * i, 4, 0.6f + 0.4f * (7 - i)), (i % 3 == 2) ? 3 : 1));
+        box(NxVec3(0, 0, 0.52f), 1);
+        box(NxVec3(0.2f, 0.1f, 1.7f), 1);  // lands on the one below
+        NxBoxShapeDesc left, right;
+        left.dimensions = right.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+        left.localPose.t = NxVec3(-1, 0, 0);
+        right.localPose.t = NxVec3(1, 0, 0.2f);
+        NxBodyDesc compoundBody;
+        NxActorDesc compound;
+        compound.shapes = {&left, &right};
+        compound.body = &compoundBody;
+        compound.density = 1;
+        compound.group = 1;
+        compound.globalPose.t = NxVec3(0, -4, 1);
+        make(compound);
+        NxBoxShapeDesc post;
+        post.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+        NxActorDesc postDesc;
+        postDesc.shapes.push_back(&post);
+        postDesc.globalPose.t = NxVec3(0, -8, 0.5f);
+        postDesc.group = 2;
+        make(postDesc);
+
+        for (int k = 0; k < 70; ++k) {
+            NxReal elapsed = 0.02f;
+            switch (k) {
+            case 25:  // one contact ends as another begins
+                boxes[1]->setGlobalPosition(NxVec3(-5.4f, 4, 6));
+                box(NxVec3(-3, -7, 0.51f), 1);
+                break;
+            case 30: world->releaseActor(*boxes[4]); break;
+            case 34: boxes[5]->setGroup(2); break;
+            case 38: world->setActorGroupPairFlags(3, 2, NX_NOTIFY_ON_TOUCH); break;
+            case 42: boxes[6]->setGlobalPosition(NxVec3(8, 0, 0.6f)); break;
+            case 48: boxes[6]->setGlobalPosition(NxVec3(4, 0, 0.6f)); break;
+            case 52: world->setActorGroupPairFlags(1, 2, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH); break;
+            case 56: boxes[0]->setGlobalPosition(NxVec3(-7, 4, 3)); break;
+            case 60: {  // skims the post within one call of several sub-steps
+                NxActor* skimmer = box(NxVec3(-4, -8, 1.53f), 1);
+                skimmer->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+                skimmer->setLinearVelocity(NxVec3(50, 0, 0));
+                elapsed = 0.16f;
+                break;
+            }
+            case 61: box(NxVec3(3, -7, 0.51f), 1); break;
+            default: break;
+            }
+            if (resetFlagsEveryStep)
+                for (NxActorGroup g : {1, 2, 3})
+                    world->setActorGroupPairFlags(1, g, world->getActorGroupPairFlags(1, g));
+            log.lines.push_back("step " + std::to_string(k));
+            world->simulate(elapsed);
+            world->flushStream();
+            world->fetchResults(NX_RIGID_BODY_FINISHED, true);
+        }
+        world->setUserContactReport(nullptr);
+        world->setUserTriggerReport(nullptr);
+        return log.lines;
+    };
+    NxSceneDesc desc;
+    desc.gravity = NxVec3(0, 0, -20);
+    const std::vector<std::string> followed = run(sdk->createScene(desc), false);
+    const std::vector<std::string> rebuilt = run(sdk->createScene(desc), true);
+    // The scenario does what it is meant to: starts, touches and ends, and a
+    // zone entered, stayed in and left.
+    auto count = [&](const std::string& part) {
+        return std::count_if(followed.begin(), followed.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_GE(count(" " + std::to_string(NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH) + ":"), 8);
+    EXPECT_GE(count(" " + std::to_string(NX_NOTIFY_ON_END_TOUCH) + ":"), 3);
+    EXPECT_GE(count("trigger a1s0 "), 3);
+    EXPECT_GE(count("s1 a0s0"), 1) << "the compound's second part on the floor";
+    // What one step reported, with the line that names the step.
+    auto stepReports = [&](int k) {
+        auto first = std::find(followed.begin(), followed.end(), "step " + std::to_string(k));
+        auto last = std::find(first, followed.end(), "step " + std::to_string(k + 1));
+        return std::string(std::accumulate(first, last, std::string(), [](std::string a, const std::string& b) {
+            return std::move(a) + b + "\n";
+        }));
+    };
+    // The pair flags changed after the contacts began: groups 2 and 3 (the
+    // floor, a0, and the box a4) are reported from that step on, and groups 1
+    // and 2 only start and end.
+    const std::string touch = " " + std::to_string(NX_NOTIFY_ON_TOUCH) + ":";
+    EXPECT_EQ(stepReports(37).find("contact a0 a4"), std::string::npos) << stepReports(37);
+    EXPECT_NE(stepReports(38).find("contact a0 a4" + touch), std::string::npos) << stepReports(38);
+    EXPECT_NE(stepReports(51).find("a0" + touch), std::string::npos) << stepReports(51);
+    EXPECT_EQ(stepReports(52).find("a0" + touch), std::string::npos) << stepReports(52);
+    ASSERT_EQ(followed.size(), rebuilt.size());
+    for (size_t i = 0; i < followed.size(); ++i) ASSERT_EQ(followed[i], rebuilt[i]) << "line " << i;
 }
 
 TEST_F(LayerWorld, SameInputsGiveTheSameWorld) {
