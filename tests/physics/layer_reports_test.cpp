@@ -358,7 +358,9 @@ struct ReportLog : NxUserContactReport, NxUserTriggerReport {
 // must report exactly what one left alone reports, through landings in an
 // order other than the actors', a contact ended while another begins in the
 // same step, actors made and released between steps, a group change, a pair
-// flag change after contacts exist, a compound body and a trigger zone.
+// flag change after contacts exist, a compound body, a trigger zone, a contact
+// made and gone within one call of several sub-steps, and many contacts
+// beginning in one step.
 TEST_F(LayerWorld, ReportsFollowBulletsManifoldsAsTheyComeAndGo) {
     auto run = [&](NxScene* world, bool resetFlagsEveryStep) {
         world->setTiming(0.02f, 8, NX_TIMESTEP_FIXED);
@@ -450,6 +452,10 @@ TEST_F(LayerWorld, ReportsFollowBulletsManifoldsAsTheyComeAndGo) {
                 break;
             }
             case 61: box(NxVec3(3, -7, 0.51f), 1); break;
+            case 63:  // many manifolds made at once
+                for (int i = 0; i < 17; ++i)
+                    for (int j = 0; j < 5; ++j) box(NxVec3(-11 + 1.3f * i, 6.5f + 1.3f * j, 0.52f), 1);
+                break;
             default: break;
             }
             if (resetFlagsEveryStep)

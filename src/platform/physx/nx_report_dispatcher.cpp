@@ -65,6 +65,44 @@ void NxReportDispatcher::releaseManifold(btPersistentManifold* manifold) {
     btCollisionDispatcher::releaseManifold(manifold);
 }
 
+namespace {
+
+// Frees the place of manifold on a sorted part of the list; false when it is
+// not there.
+bool freePlace(std::vector<NxReportManifold>& part, uint64_t pair, const btPersistentManifold* manifold,
+               size_t& gaps) {
+    NxReportManifold key;
+    key.pair = pair;
+    auto it = std::lower_bound(part.begin(), part.end(), key, byPair);
+    for (; it != part.end() && it->pair == pair; ++it) {
+        if (it->manifold == manifold) {
+            it->manifold = nullptr;
+            ++gaps;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Merges two sorted parts into out, leaving out freed places; on a tie of
+// pairs, first's entries come first.
+void mergeParts(const std::vector<NxReportManifold>& first, const std::vector<NxReportManifold>& second,
+                std::vector<NxReportManifold>& out) {
+    out.clear();
+    out.reserve(first.size() + second.size());
+    auto next = second.begin();
+    for (const NxReportManifold& entry : first) {
+        if (entry.manifold == nullptr) continue;
+        for (; next != second.end() && next->pair < entry.pair; ++next)
+            if (next->manifold != nullptr) out.push_back(*next);
+        out.push_back(entry);
+    }
+    for (; next != second.end(); ++next)
+        if (next->manifold != nullptr) out.push_back(*next);
+}
+
+}  // namespace
+
 void NxReportDispatcher::forget(btPersistentManifold* manifold) {
     // Groups and flags are as they were when the manifold was made (a change
     // marks the list stale), so it is on the list exactly when it was then.
@@ -73,16 +111,9 @@ void NxReportDispatcher::forget(btPersistentManifold* manifold) {
     const NxObjectRecord* r0 = recordOf(manifold->getBody0());
     const NxObjectRecord* r1 = recordOf(manifold->getBody1());
     if (!reported(r0, r1)) return;
-    NxReportManifold key;
-    key.pair = nxPairKey(r0->actorId, r1->actorId);
-    auto it = std::lower_bound(listed.begin(), listed.end(), key, byPair);
-    for (; it != listed.end() && it->pair == key.pair; ++it) {
-        if (it->manifold == manifold) {
-            it->manifold = nullptr;
-            ++gaps;
-            return;
-        }
-    }
+    const uint64_t pair = nxPairKey(r0->actorId, r1->actorId);
+    if (freePlace(listed, pair, manifold, listedGaps)) return;
+    if (freePlace(recent, pair, manifold, recentGaps)) return;
     for (size_t i = added.size(); i-- > 0;) {
         if (added[i].manifold == manifold) {
             added.erase(added.begin() + long(i));
@@ -91,11 +122,12 @@ void NxReportDispatcher::forget(btPersistentManifold* manifold) {
     }
 }
 
-const std::vector<NxReportManifold>& NxReportDispatcher::refresh() {
+void NxReportDispatcher::refresh() {
     if (stale) {
         listed.clear();
+        recent.clear();
         added.clear();
-        gaps = 0;
+        listedGaps = recentGaps = 0;
         for (int i = 0; i < getNumManifolds(); ++i) {
             btPersistentManifold* manifold = getManifoldByIndexInternal(i);
             const btCollisionObject* b0 = manifold->getBody0();
@@ -106,23 +138,22 @@ const std::vector<NxReportManifold>& NxReportDispatcher::refresh() {
         }
         std::stable_sort(listed.begin(), listed.end(), byPair);
         stale = false;
-        return listed;
+        return;
     }
-    if (added.empty() && gaps == 0) return listed;
-    // Merge the new manifolds in and close the gaps; on a tie of pairs the
-    // listed (older) manifold stays first.
-    std::stable_sort(added.begin(), added.end(), byPair);
-    merged.clear();
-    merged.reserve(listed.size() - gaps + added.size());
-    auto next = added.begin();
-    for (const NxReportManifold& entry : listed) {
-        if (entry.manifold == nullptr) continue;
-        while (next != added.end() && next->pair < entry.pair) merged.push_back(*next++);
-        merged.push_back(entry);
+    if (!added.empty()) {
+        std::stable_sort(added.begin(), added.end(), byPair);
+        mergeParts(recent, added, merged);
+        recent.swap(merged);
+        recentGaps = 0;
+        added.clear();
     }
-    merged.insert(merged.end(), next, added.end());
-    listed.swap(merged);
-    added.clear();
-    gaps = 0;
-    return listed;
+    // The long part is copied only once the short one, or the freed places,
+    // come to an eighth of it: a copy per so many made or freed manifolds.
+    const size_t limit = listed.size() / 8 + 64;
+    if (recent.size() > limit || listedGaps > limit) {
+        mergeParts(listed, recent, merged);
+        listed.swap(merged);
+        recent.clear();
+        listedGaps = recentGaps = 0;
+    }
 }

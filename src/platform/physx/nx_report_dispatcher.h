@@ -11,6 +11,12 @@
 // of the pair flags marks the list stale; the next refresh rebuilds it from
 // every manifold.
 //
+// The list is kept in two sorted parts, a long one and a short one of the
+// manifolds made lately, read together in order: a step that makes a few
+// manifolds merges them into the short part, and only once that has grown
+// (or the long part holds many freed places) are the two merged, so that a
+// step does not copy the whole list to add a few.
+//
 // Threads: Bullet makes and frees manifolds during a step, on the thread that
 // runs it, and while actors change between steps, on the main thread; the
 // list is read by the pass at the end of a step. The scene's step hand-over
@@ -52,6 +58,16 @@ inline uint64_t nxPairKey(NxU32 a, NxU32 b) {
     return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
 }
 
+// Asks for the lines of a manifold that a pass reads first: its bodies and
+// point count, which follow its points, and its first point's distance. A
+// pass over many manifolds waits on little else.
+inline void nxPrefetchManifold(const btPersistentManifold* manifold) {
+    const char* pastPoints = reinterpret_cast<const char*>(&manifold->getContactPoint(MANIFOLD_CACHE_SIZE - 1) + 1);
+    __builtin_prefetch(pastPoints);
+    __builtin_prefetch(pastPoints + 16);
+    __builtin_prefetch(&manifold->getContactPoint(0).m_distance1);
+}
+
 // One manifold on the list.
 struct NxReportManifold {
     uint64_t pair;                          // nxPairKey of the two actors' ids
@@ -79,9 +95,45 @@ public:
 
     // After a change of an actor's group or of the pair flags.
     void markStale() { stale = true; }
-    // The list as it stands now, sorted by pair; within a pair, the older
-    // manifold first.
-    const std::vector<NxReportManifold>& refresh();
+    // Brings the list up to date with the manifolds Bullet holds now.
+    void refresh();
+
+    // Reads the list, as refresh left it, in order: by pair; within a pair,
+    // the older manifold first.
+    class Reader {
+    public:
+        explicit Reader(const NxReportDispatcher& d)
+            : a(d.listed.data()), aEnd(a + d.listed.size()), b(d.recent.data()), bEnd(b + d.recent.size()) {
+            skipFreed();
+        }
+        // The next manifold, or null after the last.
+        const NxReportManifold* peek() const {
+            if (a == aEnd) return b == bEnd ? nullptr : b;
+            if (b == bEnd) return a;
+            return b->pair < a->pair ? b : a;
+        }
+        void next() {
+            if (peek() == a) {
+                ++a;
+                // The long part is read in order: ask for what comes later.
+                if (aEnd - a > kAhead && a[kAhead].manifold != nullptr) nxPrefetchManifold(a[kAhead].manifold);
+            } else {
+                ++b;
+            }
+            skipFreed();
+        }
+
+    private:
+        static constexpr int kAhead = 8;
+        void skipFreed() {
+            while (a != aEnd && a->manifold == nullptr) ++a;
+            while (b != bEnd && b->manifold == nullptr) ++b;
+        }
+        const NxReportManifold* a;
+        const NxReportManifold* aEnd;
+        const NxReportManifold* b;
+        const NxReportManifold* bEnd;
+    };
 
 private:
     // Whether a manifold between objects of these records belongs on the list.
@@ -92,9 +144,14 @@ private:
     void forget(btPersistentManifold* manifold);
 
     const NxPairFlagTable& pairFlags;
-    std::vector<NxReportManifold> listed;  // sorted by pair, with gaps where manifolds were freed
+    // Both sorted by pair (on a tie, the older first), with gaps where
+    // manifolds were freed; every manifold in recent is younger than those of
+    // its pair in listed.
+    std::vector<NxReportManifold> listed;
+    std::vector<NxReportManifold> recent;
     std::vector<NxReportManifold> added;   // made since the last refresh, in the order made
     std::vector<NxReportManifold> merged;  // the refresh's scratch, kept for its capacity
-    size_t gaps = 0;
+    size_t listedGaps = 0;
+    size_t recentGaps = 0;
     bool stale = true;
 };

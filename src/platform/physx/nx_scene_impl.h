@@ -119,9 +119,9 @@ struct NxSceneImpl {
     NxU32 streamsUsed = 0;
     void gatherReports();
     void gatherVisContacts();
-    // Builds the contact stream of one pair from its listed manifolds;
-    // returns its index in streams.
-    NxU32 buildStream(const NxReportManifold* first, const NxReportManifold* end);
+    // Builds the contact stream of one pair from its contact manifolds on the
+    // dispatcher's list; returns its index in streams.
+    NxU32 buildStream(const std::vector<const NxReportManifold*>& manifolds);
     void forgetActor(NxActor* actor);
     void forgetShape(NxShape* shape);
 

@@ -16,15 +16,6 @@ struct StreamPoint {
     NxU32 order;  // the order in which the points were found
 };
 
-// Asks for the lines of a manifold that a pass reads first: its bodies and
-// point count, which follow its points, and its first point's distance. A
-// pass over many manifolds waits on little else.
-inline void prefetch(const btPersistentManifold* manifold) {
-    const char* pastPoints = reinterpret_cast<const char*>(&manifold->getContactPoint(MANIFOLD_CACHE_SIZE - 1) + 1);
-    __builtin_prefetch(pastPoints);
-    __builtin_prefetch(pastPoints + 16);
-    __builtin_prefetch(&manifold->getContactPoint(0).m_distance1);
-}
 constexpr int kPrefetchAhead = 8;
 
 bool touches(const btPersistentManifold& manifold) {
@@ -39,7 +30,7 @@ void NxSceneImpl::gatherVisContacts() {
     btDispatcher* d = world.getDispatcher();
     const int manifolds = d->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
-        if (m + kPrefetchAhead < manifolds) prefetch(d->getManifoldByIndexInternal(m + kPrefetchAhead));
+        if (m + kPrefetchAhead < manifolds) nxPrefetchManifold(d->getManifoldByIndexInternal(m + kPrefetchAhead));
         btPersistentManifold* manifold = d->getManifoldByIndexInternal(m);
         const int n = manifold->getNumContacts();
         if (n == 0) continue;
@@ -55,16 +46,15 @@ void NxSceneImpl::gatherVisContacts() {
     }
 }
 
-// The contact stream of one pair from its manifolds, first to end on the list.
-NxU32 NxSceneImpl::buildStream(const NxReportManifold* first, const NxReportManifold* end) {
+// The contact stream of one pair from its contact manifolds on the list.
+NxU32 NxSceneImpl::buildStream(const std::vector<const NxReportManifold*>& manifolds) {
     // Scratch kept between steps, so a step allocates nothing once warm.
     static thread_local std::vector<StreamPoint> points;
     static thread_local std::vector<NxU32> patchOf;
     static thread_local std::vector<NxVec3> patchNormals;
     points.clear();
     bool oneShapePair = true;
-    for (const NxReportManifold* e = first; e != end; ++e) {
-        if (e->trigger) continue;
+    for (const NxReportManifold* e : manifolds) {
         const btPersistentManifold& manifold = *e->manifold;
         const bool body0IsActor0 = manifold.getBody0() == e->object0;
         for (int i = 0; i < manifold.getNumContacts(); ++i) {
@@ -147,51 +137,51 @@ void NxSceneImpl::gatherReports() {
     // The listed manifolds come grouped by actor pair, in report order; the
     // last step's touching pairs are in the same order, so one pass over both
     // finds every start, touch and end.
+    static thread_local std::vector<const NxReportManifold*> pairContacts;
     size_t before = 0;  // into touching
     auto endTouch = [&](const NxTouchKey& pair) {
         const NxU32 events = NX_NOTIFY_ON_END_TOUCH & pairFlags.get(pair.a0->getGroup(), pair.a1->getGroup());
         if (events != 0) pendingContacts.push_back({{pair.a0, pair.a1}, events, ~0u});
     };
-    const std::vector<NxReportManifold>& listed = dispatcher.refresh();
-    const NxReportManifold* const listEnd = listed.data() + listed.size();
-    for (const NxReportManifold* first = listed.data(); first != listEnd;) {
+    dispatcher.refresh();
+    NxReportDispatcher::Reader list(dispatcher);
+    while (const NxReportManifold* first = list.peek()) {
         const uint64_t key = first->pair;
-        const NxReportManifold* contact = nullptr;  // the pair's first contact manifold
+        pairContacts.clear();
         bool touchesNow = false;
-        const NxReportManifold* end = first;
-        for (; end != listEnd && end->pair == key; ++end) {
-            if (listEnd - end > kPrefetchAhead) prefetch(end[kPrefetchAhead].manifold);
-            const btPersistentManifold& manifold = *end->manifold;
-            if (end->trigger) {
+        for (const NxReportManifold* entry = first; entry != nullptr && entry->pair == key;
+             list.next(), entry = list.peek()) {
+            const btPersistentManifold& manifold = *entry->manifold;
+            if (entry->trigger) {
                 if (!wantTriggers) continue;
-                const bool body0IsTrigger = manifold.getBody0() == end->object0;
+                const bool body0IsTrigger = manifold.getBody0() == entry->object0;
                 for (int i = 0; i < manifold.getNumContacts(); ++i) {
                     const btManifoldPoint& p = manifold.getContactPoint(i);
                     if (p.getDistance() >= 0) continue;
-                    NxShape* other = end->shapeAt(1, body0IsTrigger ? p.m_index1 : p.m_index0);
+                    NxShape* other = entry->shapeAt(1, body0IsTrigger ? p.m_index1 : p.m_index0);
                     if (other == nullptr) continue;
-                    overlaps.push_back((uint64_t(end->shapes[0]->id()) << 32) | other->id());
+                    overlaps.push_back((uint64_t(entry->shapes[0]->id()) << 32) | other->id());
                 }
                 continue;
             }
             if (!wantContacts) continue;
-            if (contact == nullptr) contact = end;
+            pairContacts.push_back(entry);
             if (!touchesNow) touchesNow = touches(manifold);
         }
         while (before < touching.size() && touching[before].key < key) endTouch(touching[before++]);
         const bool wasTouching = before < touching.size() && touching[before].key == key;
         if (touchesNow) {
+            const NxReportManifold* contact = pairContacts.front();
             NxActor* a0 = contact->actors[0];
             NxActor* a1 = contact->actors[1];
             now.push_back({key, a0, a1});
             const NxU32 events = (wasTouching ? NX_NOTIFY_ON_TOUCH : NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH) &
                                  contact->flags;
-            if (events != 0) pendingContacts.push_back({{a0, a1}, events, buildStream(contact, end)});
+            if (events != 0) pendingContacts.push_back({{a0, a1}, events, buildStream(pairContacts)});
         } else if (wasTouching) {
             endTouch(touching[before]);
         }
         if (wasTouching) ++before;
-        first = end;
     }
     while (before < touching.size()) endTouch(touching[before++]);
     touching.swap(now);
