@@ -275,6 +275,22 @@ TEST_F(LayerWorld, DebugRenderableShowsShapesAxesAndContacts) {
     box->getShapes()[0]->setFlag(NX_SF_VISUALIZATION, false);
     step();
     EXPECT_EQ(view->getNbLines(), 12u + 3u + view->getNbPoints());
+
+    // Contact points are gathered only while the view is read. Read while a
+    // step runs, the view is already built from the last step, and that read
+    // counts all the same.
+    step(3);
+    EXPECT_EQ(view->getNbPoints(), 0u) << "not read during the last step";
+    step();
+    EXPECT_GE(view->getNbPoints(), 4u) << "read before the last step";
+    scene->simulate(0.02f);
+    scene->flushStream();
+    EXPECT_GE(view->getNbPoints(), 4u);
+    ASSERT_TRUE(scene->fetchResults(NX_RIGID_BODY_FINISHED, true));
+    scene->simulate(0.02f);
+    scene->flushStream();
+    ASSERT_TRUE(scene->fetchResults(NX_RIGID_BODY_FINISHED, true));
+    EXPECT_GE(view->getNbPoints(), 4u) << "read while the step before ran";
 }
 
 }  // namespace

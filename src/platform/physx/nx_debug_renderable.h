@@ -13,6 +13,9 @@
 //   contact points     red points
 //   contact normals    yellow lines of one unit along each contact normal
 // Reading it while the scene simulates is safe: it answers from the last step.
+// Contact points and normals come from a step only when the renderable was
+// read after the step before it began: a view read every frame always has
+// them, one read again after a pause finds them from the next step on.
 
 #include <vector>
 

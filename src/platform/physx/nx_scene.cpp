@@ -455,9 +455,12 @@ void NxScene::simulate(NxReal elapsedTime) {
         return;
     }
     NxSceneImpl& s = *internal;
-    s.wantVisContacts = sdk->getParameter(NX_VISUALIZATION_SCALE) > 0 &&
+    // Contact points for the debug view come from every manifold in the
+    // world: gathered only while someone reads the view.
+    s.wantVisContacts = s.debugViewRead && sdk->getParameter(NX_VISUALIZATION_SCALE) > 0 &&
                         (sdk->getParameter(NX_VISUALIZE_CONTACT_POINT) > 0 ||
                          sdk->getParameter(NX_VISUALIZE_CONTACT_NORMAL) > 0);
+    s.debugViewRead = false;
     if (!s.worker.joinable()) s.worker = std::thread([&s] { s.runWorker(); });
     {
         std::lock_guard<std::mutex> lock(s.mutex);

@@ -129,6 +129,7 @@ struct NxSceneImpl {
     struct VisContact { NxVec3 point, normal; };
     std::vector<VisContact> visContacts, visContactsNext;
     bool wantVisContacts = false;  // set on the main thread before a step
+    bool debugViewRead = false;    // main thread: the debug view was read since the last simulate
 };
 
 // The closest hit of a ray among the shapes that `accepts` lets through, with

@@ -141,7 +141,9 @@ void outline(std::vector<NxDebugLine>& lines, NxShape* shape, const NxMat34& pos
 }  // namespace
 
 void NxDebugRenderable::fill() const {
-    if (filled || scene == nullptr) return;
+    if (scene == nullptr) return;
+    scene->impl().debugViewRead = true;
+    if (filled) return;
     filled = true;
     points.clear();
     lines.clear();
