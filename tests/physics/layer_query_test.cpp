@@ -195,13 +195,27 @@ TEST_F(LayerWorld, MaterialsAndFriction) {
     NxActor* sliding = cube(NxVec3(3, 0, 0.5f));
     sliding->getShapes()[0]->setMaterial(ice->getMaterialIndex());
     EXPECT_EQ(sliding->getShapes()[0]->getMaterial(), ice->getMaterialIndex());
+    // Made of ice from its description on.
+    NxBoxShapeDesc iceBox;
+    iceBox.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    iceBox.materialIndex = ice->getMaterialIndex();
+    NxBodyDesc iceBody;
+    NxActorDesc iceDesc;
+    iceDesc.shapes.push_back(&iceBox);
+    iceDesc.body = &iceBody;
+    iceDesc.density = 1;
+    iceDesc.globalPose.t = NxVec3(6, 0, 0.5f);
+    NxActor* madeOfIce = scene->createActor(iceDesc);
+    ASSERT_NE(madeOfIce, nullptr);
     step(2);
     grippy->setLinearVelocity(NxVec3(0, 5, 0));
     sliding->setLinearVelocity(NxVec3(0, 5, 0));
+    madeOfIce->setLinearVelocity(NxVec3(0, 5, 0));
     step(25);
     // Friction 0.5 under gravity 20 stops 5 m/s within half a second.
     EXPECT_NEAR(grippy->getLinearVelocity().y, 0.0f, 0.05f);
     EXPECT_NEAR(sliding->getLinearVelocity().y, 5.0f, 0.05f);
+    EXPECT_NEAR(madeOfIce->getLinearVelocity().y, 5.0f, 0.05f);
 
     scene->releaseMaterial(*defaults);
     EXPECT_TRUE(output.has(NXE_INVALID_OPERATION)) << "the default material stays";

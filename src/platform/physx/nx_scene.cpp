@@ -34,14 +34,28 @@ btScalar combine(NxCombineMode mode, btScalar a, btScalar b) {
     }
 }
 
+// The scene whose step runs on this thread: Bullet's contact callback names
+// no world.
+thread_local const NxScene* steppingScene = nullptr;
+
+// The material index of one side of a new contact, or -1 when it has none. A
+// shape's own Bullet shape carries its index, so that the callback need not
+// read the shape; a triangle of a mesh is a Bullet shape of the moment.
+int materialOf(const btCollisionObjectWrapper* wrap) {
+    const int index = wrap->getCollisionShape()->getUserIndex();
+    if (index >= 0) return index;
+    NxShape* shape = shapeOf(wrap);
+    return shape != nullptr ? int(shape->getMaterial()) : -1;
+}
+
 bool applyMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int,
                     const btCollisionObjectWrapper* w1, int, int) {
-    NxShape* s0 = shapeOf(w0);
-    NxShape* s1 = shapeOf(w1);
-    if (s0 == nullptr || s1 == nullptr) return false;
-    const NxScene& scene = s0->getActor().getScene();
-    const NxMaterialDesc& m0 = scene.materialFor(s0->getMaterial());
-    const NxMaterialDesc& m1 = scene.materialFor(s1->getMaterial());
+    const int i0 = materialOf(w0);
+    const int i1 = materialOf(w1);
+    if (i0 < 0 || i1 < 0 || steppingScene == nullptr) return false;
+    const NxScene& scene = *steppingScene;
+    const NxMaterialDesc& m0 = scene.materialFor(NxMaterialIndex(i0));
+    const NxMaterialDesc& m1 = scene.materialFor(NxMaterialIndex(i1));
     // The stronger combine mode of the two wins.
     if ((m0.flags | m1.flags) & NX_MF_DISABLE_FRICTION) {
         point.m_combinedFriction = 0;
@@ -169,6 +183,7 @@ void NxSceneImpl::awaitStep() {
 }
 
 void NxSceneImpl::step(NxReal elapsed) {
+    steppingScene = scene;
     NxReal maxTimestep;
     NxU32 maxIter;
     NxTimeStepMethod method;

@@ -113,6 +113,12 @@ void NxShape::setFlag(NxU32 flag, bool value) {
 void NxShape::setMaterial(NxMaterialIndex index) {
     if (!writable()) return;
     material = index;  // read per contact: nothing to rebuild
+    if (collisionShape) tagCollisionShape();
+}
+
+void NxShape::tagCollisionShape() {
+    collisionShape->setUserPointer(this);
+    collisionShape->setUserIndex(int(material));
 }
 
 // Sphere.
@@ -124,7 +130,7 @@ NxSphereShape::NxSphereShape(NxActor* owner, const NxSphereShapeDesc& desc, NxU3
 
 void NxSphereShape::buildCollisionShape() {
     collisionShape = std::make_unique<btSphereShape>(radius);
-    collisionShape->setUserPointer(this);
+    tagCollisionShape();
 }
 
 void NxSphereShape::setRadius(NxReal r) {
@@ -158,7 +164,7 @@ void NxBoxShape::buildCollisionShape() {
     btScalar smallest = std::min({dimensions.x, dimensions.y, dimensions.z});
     box->setMargin(std::min<btScalar>(0.04f, 0.25f * smallest));
     collisionShape = std::move(box);
-    collisionShape->setUserPointer(this);
+    tagCollisionShape();
 }
 
 void NxBoxShape::setDimensions(const NxVec3& d) {
@@ -197,7 +203,7 @@ void NxConvexShape::buildCollisionShape() {
     hull->recalcLocalAabb();
     hull->setMargin(kConvexMargin);
     collisionShape = std::move(hull);
-    collisionShape->setUserPointer(this);
+    tagCollisionShape();
 }
 
 NxReal NxConvexShape::volume() const { return mesh->volume(); }
@@ -236,5 +242,5 @@ void NxTriangleMeshShape::buildCollisionShape() {
         mesh->meshInterface(), mesh->prototype()->usesQuantizedAabbCompression(), false);
     shape->setOptimizedBvh(mesh->prototype()->getOptimizedBvh());
     collisionShape = std::move(shape);
-    collisionShape->setUserPointer(this);
+    tagCollisionShape();
 }

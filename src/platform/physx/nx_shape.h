@@ -101,8 +101,11 @@ public:
     int childIndex = -1;                  // index in the body's compound, or -1
 
 protected:
-    // Makes collisionShape from the shape's parameters.
+    // Makes collisionShape from the shape's parameters, and tags it.
     virtual void buildCollisionShape() = 0;
+    // Names this shape and its material on collisionShape, where Bullet's
+    // contact callback reads them.
+    void tagCollisionShape();
     bool writable() const;
     void changed();  // the actor rebuilds its Bullet objects
 
