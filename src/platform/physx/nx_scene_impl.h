@@ -65,7 +65,18 @@ struct NxSceneImpl {
     NxPairFlagTable pairFlags;
     btDefaultCollisionConfiguration configuration;
     NxReportDispatcher dispatcher{&configuration, pairFlags};
-    btDbvtBroadphase broadphase;
+    // Bullet offers every overlapping pair of boxes to the filter in every
+    // step before it looks the pair up. A pair already held was let through
+    // when it formed, and what the filter reads changes only when an actor
+    // takes its objects out of the world, which drops their pairs: only a new
+    // pair is filtered.
+    struct PairCache : btHashedOverlappingPairCache {
+        btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+            if (btBroadphasePair* held = findPair(p0, p1)) return held;
+            return btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+        }
+    } pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     struct Filter : btOverlapFilterCallback {
