@@ -263,6 +263,10 @@ void NxActor::rebuild() {
     applyResponseFlags();
     addObjects();
     if (dynamic) {
+        std::vector<NxActor*>& following = scene->impl().sensorActors;
+        auto it = std::find(following.begin(), following.end(), this);
+        if (sensorCount > 0 && it == following.end()) following.push_back(this);
+        if (sensorCount == 0 && it != following.end()) following.erase(it);
         if (sleeping) {
             body->forceActivationState(ISLAND_SLEEPING);
         } else {

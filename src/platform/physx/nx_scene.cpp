@@ -88,7 +88,7 @@ void preTick(btDynamicsWorld* world, btScalar timeStep) {
 // find them there.
 void postTick(btDynamicsWorld* world, btScalar) {
     auto* impl = static_cast<NxSceneImpl*>(world->getWorldUserInfo());
-    for (NxActor* a : impl->dynamicActors) a->followBody();
+    for (NxActor* a : impl->sensorActors) a->followBody();
 }
 
 }  // namespace
@@ -315,6 +315,8 @@ void NxScene::releaseActorNow(NxActor* actor) {
     actors.erase(std::find(actors.begin(), actors.end(), actor));
     auto& dyn = internal->dynamicActors;
     dyn.erase(std::remove(dyn.begin(), dyn.end(), actor), dyn.end());
+    auto& following = internal->sensorActors;
+    following.erase(std::remove(following.begin(), following.end(), actor), following.end());
     delete actor;
 }
 

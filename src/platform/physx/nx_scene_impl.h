@@ -85,6 +85,9 @@ struct NxSceneImpl {
 
     // Dynamic actors, for the per-sub-step work (sensor sync, velocity clamp).
     std::vector<NxActor*> dynamicActors;
+    // The dynamic actors with trigger or response-disabled shapes, which
+    // follow their bodies after every sub-step; kept by the actors' rebuilds.
+    std::vector<NxActor*> sensorActors;
     // Live wheel shapes, stepped in every sub-step after the actors' work.
     std::vector<NxWheelShape*> wheels;
 
