@@ -71,7 +71,7 @@ inline void nxPrefetchManifold(const btPersistentManifold* manifold) {
 // One manifold on the list.
 struct NxReportManifold {
     uint64_t pair;                          // nxPairKey of the two actors' ids
-    btPersistentManifold* manifold;         // null once freed, until the next refresh drops it
+    btPersistentManifold* manifold;         // null once freed, until a merge drops the entry
     const btCollisionObject* object0;       // the object of actors[0]
     NxActor* actors[2];                     // a contact pair: as reported (lower group first, the
                                             // earlier made on a tie); a trigger: the zone's first
@@ -99,7 +99,8 @@ public:
     void refresh();
 
     // Reads the list, as refresh left it, in order: by pair; within a pair,
-    // the older manifold first.
+    // in the order the manifolds joined the list (those found by a rebuild
+    // from every manifold, in Bullet's order).
     class Reader {
     public:
         explicit Reader(const NxReportDispatcher& d)
@@ -144,9 +145,9 @@ private:
     void forget(btPersistentManifold* manifold);
 
     const NxPairFlagTable& pairFlags;
-    // Both sorted by pair (on a tie, the older first), with gaps where
-    // manifolds were freed; every manifold in recent is younger than those of
-    // its pair in listed.
+    // Both sorted by pair (on a tie, in the order they joined), with gaps
+    // where manifolds were freed; every manifold in recent joined after those
+    // of its pair in listed.
     std::vector<NxReportManifold> listed;
     std::vector<NxReportManifold> recent;
     std::vector<NxReportManifold> added;   // made since the last refresh, in the order made
