@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         StartedGame::SetUp();
         if (HasFatalFailure()) return;
+        keepMouseLook = true;
         savedCounter = readCounter;
         savedPointerMove = movePointer;
         // Mouse look must not move the pointer every program on the display shares.

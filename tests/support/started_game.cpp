@@ -124,6 +124,7 @@ bool StartedGame::runStartUp() {
     std::fflush(stdout);
     printed = testing::internal::GetCapturedStdout();
     stage_ = started ? Stage::Running : Stage::Failed;
+    if (started && !keepMouseLook) glfw2::setMousePosCallback(nullptr);
     vehicle = character;
     levelBranch = level;
     return started;

@@ -68,6 +68,14 @@ protected:
     // The level branch's children as the objects they are.
     std::vector<GeActor*> levelActors() const;
 
+    // Whether the game keeps its mouse-look callback after the start-up.
+    // Off by default: the tests share one X server, and so one pointer, and
+    // every game started on it holds the pointer and moves it; those moves
+    // reach every other game's window as mouse look, which turned cameras
+    // that tests turn themselves (GeCamera::rotate) now and then. A test of
+    // the mouse look itself turns it on before the start-up.
+    bool keepMouseLook = false;
+
     std::string printed;            // what the start-up printed
     Character* vehicle = nullptr;   // `character`, once started
     GeBranch* levelBranch = nullptr;  // `level`, once started
