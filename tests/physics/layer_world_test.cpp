@@ -385,6 +385,73 @@ TEST_F(LayerWorld, BodyFlagsAndSettings) {
     EXPECT_TRUE(output.errors.empty());
 }
 
+// The spin limit and frozen axes hold for bodies changed, made or rebuilt
+// after the scene has stepped, and stop holding when lifted; releasing a body
+// leaves the next steps sound.
+struct LaterChange {
+    const char* what;
+    void (*change)(NxActor*& body, NxScene& scene);
+    NxReal maxSpin;  // the angular speed the next step may leave at most
+    NxReal minSpin;  // and at least
+};
+
+class SpinAfterStepping : public LayerWorld, public ::testing::WithParamInterface<LaterChange> {};
+
+TEST_P(SpinAfterStepping, TakesEffectInTheNextStep) {
+    const LaterChange& c = GetParam();
+    NxActor* body = cube(NxVec3(0, 0, 5));
+    NxActor* other = cube(NxVec3(5, 0, 5));
+    body->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+    other->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+    step();
+    scene->releaseActor(*other);  // its body goes: the pass that clamps must forget it
+    step();
+    c.change(body, *scene);
+    body->setAngularVelocity(NxVec3(0, 0, 30));
+    step();
+    const NxReal spin = body->getAngularVelocity().magnitude();
+    EXPECT_LE(spin, c.maxSpin) << c.what;
+    EXPECT_GE(spin, c.minSpin) << c.what;
+    EXPECT_TRUE(output.errors.empty()) << c.what;
+}
+
+NxActor* spinningCube(NxScene& scene, const NxVec3& at) {
+    NxBoxShapeDesc box;
+    box.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    NxBodyDesc bodyDesc;
+    bodyDesc.flags = NX_BF_DISABLE_GRAVITY;
+    NxActorDesc desc;
+    desc.shapes.push_back(&box);
+    desc.body = &bodyDesc;
+    desc.density = 1;
+    desc.globalPose.t = at;
+    return scene.createActor(desc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layer, SpinAfterStepping,
+    ::testing::Values(
+        LaterChange{"unchanged: the default limit of 7", [](NxActor*&, NxScene&) {}, 7.001f, 6.9f},
+        LaterChange{"a new limit", [](NxActor*& b, NxScene&) { b->setMaxAngularVelocity(2); }, 2.001f, 1.9f},
+        LaterChange{"the limit lifted", [](NxActor*& b, NxScene&) { b->setMaxAngularVelocity(-1); }, 30, 29},
+        LaterChange{"rotation frozen", [](NxActor*& b, NxScene&) { b->raiseBodyFlag(NX_BF_FROZEN_ROT); }, 0, 0},
+        LaterChange{"rotation frozen, then the limit lifted",
+                    [](NxActor*& b, NxScene&) {
+                        b->raiseBodyFlag(NX_BF_FROZEN_ROT);
+                        b->setMaxAngularVelocity(-1);
+                    },
+                    0, 0},
+        LaterChange{"a new body", [](NxActor*& b, NxScene& s) { b = spinningCube(s, NxVec3(-5, 0, 5)); }, 7.001f,
+                    6.9f},
+        LaterChange{"the body rebuilt around a new shape",
+                    [](NxActor*& b, NxScene&) {
+                        b->setMaxAngularVelocity(2);
+                        NxSphereShapeDesc ball;
+                        ball.radius = 0.2f;
+                        b->createShape(ball);
+                    },
+                    2.001f, 1.9f}));
+
 TEST_F(LayerWorld, SleepAndWake) {
     floor();
     NxActor* box = cube(NxVec3(0, 0, 0.5f));

@@ -288,6 +288,7 @@ void NxActor::applyWakeCounter(NxReal counter) {
 
 void NxActor::applyBodySettings() {
     if (!body) return;
+    scene->impl().spinLimitsStale = true;  // the body or its flags may be new
     NxReal step, unusedMax;
     NxU32 iterations;
     NxTimeStepMethod method;
@@ -341,6 +342,7 @@ void NxActor::removeObjects() {
     if (body) {
         world.removeRigidBody(body.get());
         body.reset();
+        scene->impl().spinLimitsStale = true;
     }
     compound.reset();
     emptyShape.reset();
@@ -376,17 +378,6 @@ void NxActor::followBody() {
     if (sensorCount == 0 || !body) return;
     if (sensorsAsleep && body->getActivationState() == ISLAND_SLEEPING) return;
     syncSensors();
-}
-
-void NxActor::clampAngularVelocity() {
-    if (!body || !body->isActive()) return;
-    // Frozen axes keep no velocity, however it was given.
-    if (bodyFlags & NX_BF_FROZEN_POS) body->setLinearVelocity(body->getLinearVelocity() * body->getLinearFactor());
-    if (bodyFlags & NX_BF_FROZEN_ROT) body->setAngularVelocity(body->getAngularVelocity() * body->getAngularFactor());
-    if (maxAngularVelocity < 0) return;
-    btVector3 w = body->getAngularVelocity();
-    btScalar length = w.length();
-    if (length > maxAngularVelocity) body->setAngularVelocity(length > 0 ? w * (maxAngularVelocity / length) : w);
 }
 
 void NxActor::applyPoseToBullet() {
@@ -542,6 +533,7 @@ void NxActor::setMaxAngularVelocity(NxReal w) {
         return;
     }
     maxAngularVelocity = w;
+    scene->impl().spinLimitsStale = true;
 }
 
 void NxActor::setLinearVelocity(const NxVec3& v) {

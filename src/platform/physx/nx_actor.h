@@ -98,8 +98,8 @@ public:
     // syncSensors after a sub-step, for a body that was awake in it or has
     // just fallen asleep; a body that sleeps on has not moved.
     void followBody();
-    // Clamps the angular velocity of an awake body to the maximum.
-    void clampAngularVelocity();
+    // The body's NX_BF_FROZEN_POS and NX_BF_FROZEN_ROT bits.
+    NxU32 frozenFlags() const { return bodyFlags & (NX_BF_FROZEN_POS | NX_BF_FROZEN_ROT); }
     btRigidBody* rigidBody() const { return body.get(); }
     bool hasSensors() const { return sensorCount > 0; }
     // The solid shape of the rigid body at a compound child index (the

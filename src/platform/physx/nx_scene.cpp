@@ -76,9 +76,23 @@ bool childShapesCollide(const btCollisionShape* a, const btCollisionShape* b) {
     return (s0->getActor().getScene().collisionRow(s0->getGroup()) >> s1->getGroup()) & 1u;
 }
 
+// Clamps the angular velocity of an awake body to its maximum; frozen axes
+// keep no velocity, however it was given.
+void clampVelocities(const NxSceneImpl::SpinLimit& limit) {
+    btRigidBody* body = limit.body;
+    if (!body->isActive()) return;
+    if (limit.frozenFlags & NX_BF_FROZEN_POS) body->setLinearVelocity(body->getLinearVelocity() * body->getLinearFactor());
+    if (limit.frozenFlags & NX_BF_FROZEN_ROT) body->setAngularVelocity(body->getAngularVelocity() * body->getAngularFactor());
+    if (limit.maxAngularVelocity < 0) return;
+    btVector3 w = body->getAngularVelocity();
+    btScalar length = w.length();
+    if (length > limit.maxAngularVelocity)
+        body->setAngularVelocity(length > 0 ? w * (limit.maxAngularVelocity / length) : w);
+}
+
 void preTick(btDynamicsWorld* world, btScalar timeStep) {
     auto* impl = static_cast<NxSceneImpl*>(world->getWorldUserInfo());
-    for (NxActor* a : impl->dynamicActors) a->clampAngularVelocity();
+    for (const NxSceneImpl::SpinLimit& limit : impl->spinLimits) clampVelocities(limit);
     // Wheels push their actors before Bullet integrates this sub-step.
     for (NxWheelShape* w : impl->wheels) w->step(timeStep);
 }
@@ -127,6 +141,17 @@ NxSceneImpl::~NxSceneImpl() {
     }
     wake.notify_all();
     if (worker.joinable()) worker.join();
+}
+
+void NxSceneImpl::refreshSpinLimits() {
+    spinLimits.clear();
+    for (NxActor* a : dynamicActors) {
+        btRigidBody* body = a->rigidBody();
+        const NxU32 frozen = a->frozenFlags();
+        if (body == nullptr || (a->getMaxAngularVelocity() < 0 && frozen == 0)) continue;
+        spinLimits.push_back({body, a->getMaxAngularVelocity(), frozen});
+    }
+    spinLimitsStale = false;
 }
 
 void NxSceneImpl::waitFor(const std::atomic<bool>& flag, std::condition_variable& condition,
@@ -478,6 +503,7 @@ void NxScene::simulate(NxReal elapsedTime) {
                         (sdk->getParameter(NX_VISUALIZE_CONTACT_POINT) > 0 ||
                          sdk->getParameter(NX_VISUALIZE_CONTACT_NORMAL) > 0);
     s.debugViewRead = false;
+    if (s.spinLimitsStale) s.refreshSpinLimits();
     if (!s.worker.joinable()) s.worker = std::thread([&s] { s.runWorker(); });
     {
         std::lock_guard<std::mutex> lock(s.mutex);

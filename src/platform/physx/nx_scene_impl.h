@@ -88,6 +88,18 @@ struct NxSceneImpl {
     // The dynamic actors with trigger or response-disabled shapes, which
     // follow their bodies after every sub-step; kept by the actors' rebuilds.
     std::vector<NxActor*> sensorActors;
+    // The bodies whose velocities each sub-step clamps (a spin limit or a
+    // frozen axis), with what the clamp needs, so that the pass reads no
+    // actor. Marked stale by every change to a body, its limit or its flags,
+    // and made again from dynamicActors before the next step starts.
+    struct SpinLimit {
+        btRigidBody* body;
+        btScalar maxAngularVelocity;  // negative: no limit
+        NxU32 frozenFlags;            // the body's NX_BF_FROZEN_POS and NX_BF_FROZEN_ROT bits
+    };
+    std::vector<SpinLimit> spinLimits;
+    bool spinLimitsStale = true;
+    void refreshSpinLimits();
     // Live wheel shapes, stepped in every sub-step after the actors' work.
     std::vector<NxWheelShape*> wheels;
 
