@@ -83,7 +83,7 @@ struct NxSceneImpl {
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
     } filter;
 
-    // Dynamic actors, for the per-sub-step work (sensor sync, velocity clamp).
+    // Dynamic actors, for scene-wide body settings and publishing after a step.
     std::vector<NxActor*> dynamicActors;
     // The dynamic actors with trigger or response-disabled shapes, which
     // follow their bodies after every sub-step; kept by the actors' rebuilds.
