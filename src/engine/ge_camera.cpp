@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "physics/physics_groups.h"
 #include "physics/physx_wrapper.h"
 #include "platform/glfw/glfw2.h"
 
@@ -30,9 +31,6 @@ constexpr double kNearPlane = 0.1;
 // never reaches through it, even when the ray meets it at a slant.
 constexpr float kSurfaceMargin = 0.2f;
 constexpr float kSurfaceClearance = 0.1f;
-constexpr NxActorGroup kFrustumActorGroup = 4;
-constexpr NxCollisionGroup kFrustumShapeGroup = 2;
-constexpr NxU32 kLevelCollisionShapes = 1;   // shape group 0: the level's collision shapes
 
 float degrees(float radians) { return radians * 180.0f / kPi; }
 
@@ -233,7 +231,7 @@ void GeCamera::updateSelf() {
     // eye on or behind a wall or the floor shows the void beyond it.
     NxRaycastHit hit;
     const NxShape* blocker = physXWrapper.scene->raycastClosestShape(
-        NxRay(target, direction), NX_STATIC_SHAPES, hit, kLevelCollisionShapes, NX_MAX_F32, 0xffffffff,
+        NxRay(target, direction), NX_STATIC_SHAPES, hit, shapeGroupMask(kCollisionShapeGroup), NX_MAX_F32, 0xffffffff,
         nullptr, nullptr);
     if (blocker != nullptr && (hit.flags & NX_RAYCAST_DISTANCE)) {
         float back = kSurfaceMargin;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "physics/physics_groups.h"
 #include "physics/physx_wrapper.h"
 
 int32_t nextLightId = GL_LIGHT0;
@@ -10,8 +11,6 @@ std::list<Light*> lightList;
 
 namespace {
 
-constexpr NxActorGroup LIGHT_ACTOR_GROUP = 5;
-constexpr NxCollisionGroup LIGHT_SHAPE_GROUP = 4;
 constexpr int MAX_GL_LIGHTS = 8;
 
 // GLSL cannot ask whether a fixed-function light is enabled, so the shader's
@@ -46,12 +45,12 @@ Light::Light() {
     quadraticAttenuation = 0.0f;
 
     NxSphereShapeDesc sphere;
-    sphere.group = LIGHT_SHAPE_GROUP;
+    sphere.group = kLightShapeGroup;
     sphere.shapeFlags |= NX_SF_DISABLE_RAYCASTING;
     const float range = rangeRadius();
     sphere.radius = std::isfinite(range) && range > 0.0f ? range : LIGHT_UNSET_RANGE;
     NxActorDesc desc;
-    desc.group = LIGHT_ACTOR_GROUP;
+    desc.group = kLightActorGroup;
     desc.userData = this;
     desc.shapes.push_back(&sphere);
     sphereActor = physXWrapper.scene != nullptr ? physXWrapper.scene->createActor(desc) : nullptr;

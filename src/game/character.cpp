@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/ge_camera.h"
+#include "physics/physics_groups.h"
 #include "physics/physx_wrapper.h"
 #include "platform/glfw/glfw2.h"
 
@@ -49,7 +50,7 @@ NxMat33 rotationAboutY(NxReal s) {
 
 }  // namespace
 
-Character::Character(GeActor& prototype) : GeActor(prototype, 1) {
+Character::Character(GeActor& prototype) : GeActor(prototype, kVehicleActorGroup) {
     // The vehicle owns the actor from now on; the model cache keeps the
     // prototype without one. Reports take userData as the GeActor part.
     prototype.actor = nullptr;
@@ -107,7 +108,7 @@ void Character::setupWheel() {
     wheelDesc.motorTorque = 0;
     wheelDesc.brakeTorque = 0;
     wheelDesc.steerAngle = 0;
-    wheelDesc.group = 0;
+    wheelDesc.group = kCollisionShapeGroup;
     wheelDesc.density = 1.0f;
     wheelDesc.mass = -1.0f;
     NxShape* shape = actor->createShape(wheelDesc);
@@ -258,7 +259,7 @@ void Character::jumpNow() {
 }
 
 void Character::onContact(GeActor* other, uint32_t /*events*/, NxContactPair& pair) {
-    if (other->actor->getGroup() != 2) return;  // gravity surfaces only
+    if (other->actor->getGroup() != kGravitySurfaceActorGroup) return;
     NxContactStreamIterator it(pair.stream);
     if (!it.goNextPair() || !it.goNextPatch()) return;
     NxVec3 n = it.getPatchNormal();

@@ -14,6 +14,7 @@
 #include "import/refused_nodes.h"
 #include "import/sub_meshes.h"
 #include "import/transforms.h"
+#include "physics/physics_groups.h"
 #include "physics/physx_wrapper.h"
 
 void (*invalidActorDescExit)(int exitCode) = std::exit;
@@ -27,10 +28,10 @@ struct ActorGroup {
 
 ActorGroup actorGroupOf(const char* name) {
     switch (nameLetter(name, 0)) {
-        case 'W': return {2, false};
-        case 'S': return {2, true};
-        case 'I': return {3, false};
-        default: return {0, false};
+        case 'W': return {kGravitySurfaceActorGroup, false};
+        case 'S': return {kGravitySurfaceActorGroup, true};
+        case 'I': return {kItemActorGroup, false};
+        default: return {kLevelActorGroup, false};
     }
 }
 
@@ -86,7 +87,7 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
     auto* sphere = new NxSphereShapeDesc();
     sphere->radius = static_cast<float>(bounds.radius);
     sphere->shapeFlags = (sphere->shapeFlags & ~static_cast<NxU32>(NX_SF_VISUALIZATION)) | NX_SF_DISABLE_RESPONSE;
-    sphere->group = 1;
+    sphere->group = kBoundingShapeGroup;
     sphere->localPose = NxMat34(NxMat33(), centre);
     sphere->mass = 0;
     description->shapes.push_back(sphere);
@@ -104,7 +105,7 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
             auto* second = new NxSphereShapeDesc();
             second->radius = sphere->radius;
             second->localPose = sphere->localPose;
-            second->group = 0;
+            second->group = kCollisionShapeGroup;
             collision = second;
             break;
         }
@@ -128,7 +129,7 @@ std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isSta
     }
     if (boxInstead) collision = createBoundsBoxDesc(bounds);
     if (collision != nullptr) {
-        collision->group = 0;
+        collision->group = kCollisionShapeGroup;
         description->shapes.push_back(collision);
     }
 

@@ -6,6 +6,7 @@
 #include "import/fbx_sdk_objects.h"
 #include "import/name_letters.h"
 #include "import/transforms.h"
+#include "physics/physics_groups.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void createCompoundShapes(KFbxNode* node, NxActorDesc* description, const KFbxXM
         fbxGeometryConverter->TriangulateInPlace(child);
         NxShapeDesc* shape = childShape(letter, child->GetMesh(), childFrame(child, into));
         if (shape == nullptr) continue;
-        shape->group = 0;
+        shape->group = kCollisionShapeGroup;
         description->shapes.push_back(shape);
     }
 }

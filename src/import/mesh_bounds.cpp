@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "physics/physics_groups.h"
+
 MeshBounds meshBounds(const MeshData& data) {
     MeshBounds b;
     if (data.drawCount == 0) return b;
@@ -31,6 +33,6 @@ NxBoxShapeDesc* createBoundsBoxDesc(const MeshBounds& bounds) {
     const float halfAngle = 3.14159265358979f * 0.5f;
     const NxQuat halfTurn(std::sin(halfAngle), 0.0f, 0.0f, std::cos(halfAngle));
     box->localPose = NxMat34(NxMat33(halfTurn), NxVec3(bounds.centre[0], bounds.centre[1], bounds.centre[2]));
-    box->group = 0;
+    box->group = kCollisionShapeGroup;
     return box;
 }

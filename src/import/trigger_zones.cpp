@@ -8,6 +8,7 @@
 #include "import/name_letters.h"
 #include "import/refused_nodes.h"
 #include "import/transforms.h"
+#include "physics/physics_groups.h"
 #include "physics/physx_wrapper.h"
 
 std::map<std::string, TriggerCallback> triggerCallbacks;
@@ -15,8 +16,6 @@ std::list<TriggerRecord*> triggerList;
 
 namespace {
 
-constexpr NxCollisionGroup kTriggerShapeGroup = 5;
-constexpr NxActorGroup kTriggerActorGroup = 6;
 
 // The zone's extent in its own frame, from the mesh as it would be drawn.
 // The converted arrays are needed for nothing else and go at once.

@@ -4,16 +4,12 @@
 
 #include "engine/ge_actor.h"
 #include "engine/light.h"
+#include "physics/physics_groups.h"
 #include "physics/trigger_record.h"
 
 PhysXWrapper physXWrapper;
 
 namespace {
-
-// Actor groups the dispatch tells apart.
-constexpr NxActorGroup kFrustumGroup = 4;
-constexpr NxActorGroup kLightGroup = 5;
-constexpr NxActorGroup kTriggerGroup = 6;
 
 struct PairFlags {
     NxActorGroup a, b;
@@ -22,11 +18,12 @@ struct PairFlags {
 
 // Which actor pairs are reported, and how.
 constexpr PairFlags kPairFlags[] = {
-    {1, 2, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH},     // vehicle on gravity surfaces
-    {1, 3, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // vehicle and items
-    {4, 3, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // culling of items
-    {4, 2, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // culling of gravity surfaces
-    {4, 5, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH}, // lights in view
+    {kVehicleActorGroup, kGravitySurfaceActorGroup, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH},
+    {kVehicleActorGroup, kItemActorGroup, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH},
+    // Culling of items and gravity surfaces, and the lights in view.
+    {kFrustumActorGroup, kItemActorGroup, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH},
+    {kFrustumActorGroup, kGravitySurfaceActorGroup, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH},
+    {kFrustumActorGroup, kLightActorGroup, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH},
 };
 
 struct CollisionFlag {
@@ -34,12 +31,32 @@ struct CollisionFlag {
     bool collide;
 };
 
+// Shape group 3 holds no shape, but its row is set like the others.
+constexpr NxCollisionGroup kUnusedShapeGroup = 3;
+
 // Every pair of shape groups 0 to 5, set in this order.
 constexpr CollisionFlag kCollisionFlags[] = {
-    {2, 2, false}, {1, 1, false}, {1, 2, true},  {0, 1, false}, {0, 2, false}, {0, 0, true},
-    {3, 3, false}, {3, 1, false}, {3, 0, false}, {3, 2, false}, {4, 4, false}, {4, 0, false},
-    {4, 1, true},  {4, 2, true},  {4, 3, false}, {5, 4, false}, {5, 0, true},  {5, 1, false},
-    {5, 2, false}, {5, 3, false}, {5, 5, false},
+    {kFrustumShapeGroup, kFrustumShapeGroup, false},
+    {kBoundingShapeGroup, kBoundingShapeGroup, false},
+    {kBoundingShapeGroup, kFrustumShapeGroup, true},
+    {kCollisionShapeGroup, kBoundingShapeGroup, false},
+    {kCollisionShapeGroup, kFrustumShapeGroup, false},
+    {kCollisionShapeGroup, kCollisionShapeGroup, true},
+    {kUnusedShapeGroup, kUnusedShapeGroup, false},
+    {kUnusedShapeGroup, kBoundingShapeGroup, false},
+    {kUnusedShapeGroup, kCollisionShapeGroup, false},
+    {kUnusedShapeGroup, kFrustumShapeGroup, false},
+    {kLightShapeGroup, kLightShapeGroup, false},
+    {kLightShapeGroup, kCollisionShapeGroup, false},
+    {kLightShapeGroup, kBoundingShapeGroup, true},
+    {kLightShapeGroup, kFrustumShapeGroup, true},
+    {kLightShapeGroup, kUnusedShapeGroup, false},
+    {kTriggerShapeGroup, kLightShapeGroup, false},
+    {kTriggerShapeGroup, kCollisionShapeGroup, true},
+    {kTriggerShapeGroup, kBoundingShapeGroup, false},
+    {kTriggerShapeGroup, kFrustumShapeGroup, false},
+    {kTriggerShapeGroup, kUnusedShapeGroup, false},
+    {kTriggerShapeGroup, kTriggerShapeGroup, false},
 };
 
 NxPhysicsSDK* createSdk(NxUserOutputStream* output) {
@@ -121,9 +138,9 @@ void PhysXWrapper::setGravity(NxVec3 direction) {
 
 void PhysXWrapper::onContactNotify(NxContactPair& pair, NxU32 events) {
     NxActor* frustumOther = nullptr;
-    if (pair.actors[0]->getGroup() == kFrustumGroup)
+    if (pair.actors[0]->getGroup() == kFrustumActorGroup)
         frustumOther = pair.actors[1];
-    else if (pair.actors[1]->getGroup() == kFrustumGroup)
+    else if (pair.actors[1]->getGroup() == kFrustumActorGroup)
         frustumOther = pair.actors[0];
 
     if (frustumOther != nullptr) {
@@ -132,7 +149,7 @@ void PhysXWrapper::onContactNotify(NxContactPair& pair, NxU32 events) {
         const bool start = (events & NX_NOTIFY_ON_START_TOUCH) != 0;
         const bool end = (events & NX_NOTIFY_ON_END_TOUCH) != 0;
         if (!start && !end) return;
-        if (frustumOther->getGroup() == kLightGroup) {
+        if (frustumOther->getGroup() == kLightActorGroup) {
             static_cast<Light*>(frustumOther->userData)->inView = start ? 1 : 0;
         } else {
             static_cast<GeActor*>(frustumOther->userData)->setCulled(!start);
@@ -149,7 +166,7 @@ void PhysXWrapper::onContactNotify(NxContactPair& pair, NxU32 events) {
 
 void PhysXWrapper::onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) {
     NxActor& zone = triggerShape.getActor();
-    if (zone.getGroup() != kTriggerGroup || zone.userData == nullptr) return;
+    if (zone.getGroup() != kTriggerActorGroup || zone.userData == nullptr) return;
     auto* record = static_cast<TriggerRecord*>(zone.userData);
     if (record->callback != nullptr) record->callback(&otherShape.getActor(), record, status);
 }

@@ -5,17 +5,8 @@
 // contact handling, trigger zones, console lines). Everything runs on the
 // main thread; the reports arrive inside NxScene::fetchResults.
 //
-// Physics groups. Actor groups (which pairs are reported) and what each
-// actor's userData points at:
-//   0 level and model mesh actors   GeActor
-//   1 the player vehicle            Character (a GeActor)
-//   2 gravity surfaces              GeActor
-//   3 items                         GeActor
-//   4 the camera's frustum actor    GeCamera
-//   5 light range spheres           Light
-//   6 trigger zones                 TriggerRecord
-// Shape groups (which shapes collide): 0 collision shapes, 1 bounding spheres
-// (response disabled), 2 the frustum, 4 light spheres, 5 trigger zones.
+// The actor and shape groups, and what each actor's userData points at,
+// are in physics/physics_groups.h.
 
 #include "platform/physx/nx_physics.h"
 
