@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,7 +59,12 @@ TEST(FbxNodeLinks, LinksThatWouldCloseALoopAreDropped) {
 // from the top down: every link is made under the deepest node so far.
 TEST(FbxNodeLinks, AChainOfAHundredThousandNodesReadsWhole) {
   constexpr int kDepth = 100000;
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "kuvo-fbx-chain-test.fbx";
+  // A name of its own: two test runs on one machine must not share the file.
+  char name[] = "/tmp/kuvo-fbx-chain-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::filesystem::path path = name;
   {
     std::ofstream out(path);
     out << "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n";
