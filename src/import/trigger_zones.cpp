@@ -16,7 +16,6 @@ std::list<TriggerRecord*> triggerList;
 
 namespace {
 
-
 // The zone's extent in its own frame, from the mesh as it would be drawn.
 // The converted arrays are needed for nothing else and go at once.
 MeshBounds zoneBounds(const KFbxXMatrix& transform, KFbxMesh* mesh) {
