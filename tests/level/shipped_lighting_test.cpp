@@ -28,6 +28,7 @@
 #include "engine/ge_camera.h"
 #include "engine/ge_node.h"
 #include "engine/light.h"
+#include "frame_probe.h"
 #include "shipped_game.h"
 
 namespace {
@@ -37,26 +38,6 @@ using leveltest::ShippedFile;
 namespace layout = leveltest::layout;
 
 constexpr float kPi = 3.14159265f;
-
-// The HUD's last node: reads the frame's colour and depth back just before
-// the buffer swap.
-class FrameProbe : public GeNode {
-public:
-  void render() override {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    width = viewport[2];
-    height = viewport[3];
-    colour.assign(static_cast<size_t>(width) * height * 4, 0);
-    depth.assign(static_cast<size_t>(width) * height, 1.0f);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-  }
-  int width = 0, height = 0;
-  std::vector<uint8_t> colour;
-  std::vector<float> depth;
-};
 
 // A point on one of the hall's surfaces.
 struct SurfacePoint {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "app/input.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "engine/ge_camera.h"
 #include "engine/ge_node.h"
 #include "engine/ge_sorted_branch.h"
 #include "engine/light.h"
@@ -154,6 +156,28 @@ void StartedGame::step(int count) {
         }
         stepWorld();
     }
+}
+
+void StartedGame::placeTire(const NxVec3& at, const NxVec3& heading) {
+    settle();
+    physXWrapper.setGravity(NxVec3(0, 0, -1));
+    // The vehicle heads along its actor's +Y: turn that onto the heading.
+    NxMat33 turn;
+    turn.rotZ(static_cast<NxReal>(std::atan2(-heading.x, heading.y)));
+    NxActor& actor = *vehicle->actor;
+    actor.setGlobalOrientation(turn);
+    actor.setGlobalPosition(at);
+    actor.setLinearVelocity(NxVec3(0, 0, 0));
+    actor.setAngularVelocity(NxVec3(0, 0, 0));
+    vehicle->wheel->setMotorTorque(0);
+    vehicle->wheel->setBrakeTorque(0);
+    vehicle->wheel->setSteerAngle(0);
+    actor.wakeUp(NX_SLEEP_INTERVAL);
+}
+
+float StartedGame::eyeToVehicle() const {
+    const NxVec3 drawn(vehicle->glMatrix[12], vehicle->glMatrix[13], vehicle->glMatrix[14]);
+    return (camera->eyePosition - drawn).magnitude();
 }
 
 void StartedGame::settle() {

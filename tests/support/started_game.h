@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/physx/nx_physics.h"
+
 class Character;
 class GeActor;
 class GeBranch;
@@ -65,6 +67,12 @@ protected:
     // Collects the step in flight, so the physics world may be read and
     // changed; the next step() starts from an idle scene.
     void settle();
+    // The tire at rest at `at`, heading along `heading` (in the XY plane),
+    // gravity straight down, its wheel neither driven, braked nor steered.
+    // The step in flight is collected first.
+    void placeTire(const NxVec3& at, const NxVec3& heading);
+    // From the camera's eye of the last step to where the vehicle is drawn.
+    float eyeToVehicle() const;
     // The level branch's children as the objects they are.
     std::vector<GeActor*> levelActors() const;
 
