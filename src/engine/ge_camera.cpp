@@ -31,6 +31,8 @@ constexpr double kNearPlane = 0.1;
 // never reaches through it, even when the ray meets it at a slant.
 constexpr float kSurfaceMargin = 0.2f;
 constexpr float kSurfaceClearance = 0.1f;
+// The share of the picture the vehicle may cover before it is left undrawn.
+constexpr float kCrowdedShare = 0.25f;
 
 float degrees(float radians) { return radians * 180.0f / kPi; }
 
@@ -79,6 +81,11 @@ GeCamera::GeCamera(float fovY, float aspect, float followDistance, float farPlan
       orientationMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
       frustumShape(nullptr),
       frustumActor(nullptr) {
+    const double halfFov = double(fovY) * 0.5 * M_PI / 180.0;
+    const double halfHeight = std::tan(halfFov), halfWidth = halfHeight * aspect;
+    nearReach = static_cast<float>(kNearPlane * std::sqrt(1.0 + halfHeight * halfHeight + halfWidth * halfWidth));
+    pictureArea = static_cast<float>(4.0 * halfHeight * halfWidth);
+
     glfw2::setMouseWheel(0);
 
     zoomInterpolator = new Interpolator(&zoomOffset);
@@ -175,6 +182,19 @@ void GeCamera::enter() {
     glRotatef(degrees(posedYaw), 0, 0, -1);
     glMultMatrixf(orientationMatrix);
     glTranslatef(translation.x, translation.y, translation.z);
+}
+
+bool GeCamera::isTooNear(const NxVec3& centre, float radius) const {
+    const float squared = (centre - eyePosition).magnitudeSquared();
+    const float touching = radius + nearReach;
+    if (squared < touching * touching) return true;
+    // Seen from d away, a sphere of radius r looks like a disc of radius
+    // r / sqrt(d² − r²) on the plane one unit ahead, where the picture
+    // covers pictureArea. The line is drawn at a quarter: a little nearer,
+    // the black tire spans the picture's whole height, and its shadow below
+    // it turns those columns into one black band.
+    const float r2 = radius * radius;
+    return kCrowdedShare * pictureArea * (squared - r2) < kPi * r2;
 }
 
 void GeCamera::updateSelf() {

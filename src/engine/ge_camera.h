@@ -8,7 +8,9 @@
 // first surface (and 0.1 off its plane), so that neither the eye nor the near
 // face of the view lies on or behind a wall or the floor.
 // Mouse turns change pitch and yaw at once, but the view is drawn with the
-// angles of the last update, for which the distance was found.
+// angles of the last update, for which the distance was found. An eye pulled
+// in that close can come within the vehicle: isTooNear tells the vehicle when
+// to leave itself out of the picture.
 //
 // The camera also owns a physics actor shaped like its view frustum (actor
 // group 4, userData = the camera): the vehicle puts it on its own position
@@ -36,6 +38,11 @@ public:
 
     // Loads the view transform into the current (modelview) matrix.
     void enter() override;
+    // Whether a sphere about centre comes so near the eye of the last update
+    // that drawing what it bounds could show it from inside (the sphere
+    // reaches the eye or the near face) or let it crowd the picture (its
+    // outline would cover more than a quarter of it).
+    bool isTooNear(const NxVec3& centre, float radius) const;
     // One physics step: wheel zoom, smoothers, frustum actor, collision ray, eye.
     void updateSelf() override;
 
@@ -67,6 +74,8 @@ public:
     NxShape* frustumShape;    // the frustum actor's only shape; null if cooking failed
     NxVec3 eyePosition;       // world position of the eye, refreshed every step
     NxActor* frustumActor;    // released with the scene; null if it could not be made
+    float nearReach;          // eye to a corner of the near face
+    float pictureArea;        // the picture's area on a plane one unit ahead of the eye
 
 private:
     // A convex shape description of the current projection's frustum, in

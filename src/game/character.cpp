@@ -80,7 +80,11 @@ void Character::setupWheel() {
     materialDesc.flags = NX_MF_DISABLE_FRICTION;
     wheelMaterial = scene.createMaterial(materialDesc);
 
-    const NxReal radius = actor->getShapes()[0]->isSphere()->getRadius();
+    NxShape& boundingSphere = *actor->getShapes()[0];
+    const NxReal radius = boundingSphere.isSphere()->getRadius();
+    // The bounding sphere sits at the mesh's centre, which need not be the
+    // actor's origin that the mesh is drawn and turned about.
+    drawnRadius = radius + boundingSphere.getLocalPosition().magnitude();
     actor->setMaxAngularVelocity(0);
 
     visualShape = actor->getShapes()[1];
@@ -278,6 +282,13 @@ void Character::onContact(GeActor* other, uint32_t /*events*/, NxContactPair& pa
 
 void Character::render() {
     // Drawn whatever the frustum culling says: the camera always looks at it.
+    // But an eye pulled in close by a wall or the floor, or one the tire has
+    // rolled up to before the camera's next step, would see the tire from
+    // inside or filling the picture: then it is left out, as third-person
+    // games fade the player out, and its shadow still falls.
+    if (actor != nullptr && camera != nullptr &&
+        camera->isTooNear(NxVec3(glMatrix[12], glMatrix[13], glMatrix[14]), drawnRadius))
+        return;
     if (actor != nullptr) {
         glPushMatrix();
         glMultMatrixf(glMatrix);

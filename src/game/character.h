@@ -47,6 +47,7 @@ public:
     NxWheelShape* wheel = nullptr;        // not owned: a shape of the actor
     float rollAngle = 0.0f;               // radians, kept within ±2π
     float glMatrix[16];                   // the drawn pose, column-major; identity before the first update
+    float drawnRadius = 0.0f;             // a sphere about the drawn pose's origin holds the whole mesh
     uint8_t jumpRequested = 0;            // a Space press held for the next update
 
 private:

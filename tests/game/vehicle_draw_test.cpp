@@ -1,15 +1,21 @@
 // How the vehicle is drawn: the roll of the drawn wheel kept within a turn
 // and wrapped by whole turns, the drawing matrix and the visual shape turned
 // with steering and roll, and the tire drawn (read back from the frame) even
-// where frustum culling would hide a culled actor.
+// where frustum culling would hide a culled actor, but not where the eye
+// has come so near that the tire would crowd the picture; its shadow stays.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/ge_camera.h"
+#include "engine/light.h"
 #include "engine/settings.h"
+#include "shadow_stencil.h"
 #include "vehicle_world.h"
+#include "view_from_above.h"
 
 namespace {
 
@@ -110,6 +116,60 @@ TEST_F(VehicleDraw, DrawnWithCullingOnEvenWhenCulled) {
     settings.flags &= ~FLAG_FRUSTUM_CULLING;
     item->render();
     EXPECT_TRUE(drawnAt(readColor(), -1.5, 0)) << "the same actor with culling off";
+}
+
+// The eye the camera last drew from, put beside the tire: the tire is drawn
+// while the eye keeps its distance, left out once the eye crowds it, and its
+// shadow volume is cast either way.
+TEST_F(VehicleDraw, LeftUndrawnWhileTheEyeCrowdsItButItsShadowStays) {
+    const NxVec3 tire(1.0f, 2.0f, kWheelRadius);
+    vehicle->actor->setGlobalPosition(tire);
+    vehicle->update();
+    ASSERT_FLOAT_EQ(vehicle->glMatrix[12], tire.x);
+
+    // The sphere it is measured by holds the whole mesh about the drawn origin.
+    const MeshData& mesh = *vehicle->geometry->data;
+    double farthest = 0;
+    for (uint32_t c = 0; c < mesh.drawCount; ++c) {
+        const double* p = mesh.positions + 3 * c;
+        farthest = std::max(farthest, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    }
+    EXPECT_GE(vehicle->drawnRadius, farthest - 1e-4);
+    EXPECT_LT(vehicle->drawnRadius, farthest + 0.05) << "not much larger either";
+
+    const testgl::ViewFromAbove view{4, tire.x, tire.y};
+    auto drawnPixels = [&] {
+        view.apply();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        vehicle->render();
+        size_t lit = 0;
+        const std::vector<uint8_t> rgba = readColor();
+        for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] + rgba[i + 1] + rgba[i + 2] > 0;
+        return lit;
+    };
+    // Behind the tire, level with it, as the camera stands; at the zoomed
+    // camera's least distance, and well inside the reach of a tire this big
+    // (a sphere of 0.65 covers a quarter of the picture from about 3.2 away).
+    struct Case {
+        float away;
+        bool drawn;
+    };
+    for (const Case& c : {Case{6.0f, true}, Case{4.0f, true}, Case{2.5f, false}, Case{0.9f, false},
+                          Case{0.3f, false}}) {
+        SCOPED_TRACE(testing::Message() << "eye " << c.away << " from the tire");
+        camera->eyePosition = tire + NxVec3(0, -c.away, 0);
+        EXPECT_EQ(drawnPixels() > 1000, c.drawn);
+    }
+
+    // Its shadow still falls while the tire is left out.
+    nextLightId = GL_LIGHT0;
+    Light light;
+    light.setPosition(tire.x, tire.y, 10);
+    camera->eyePosition = tire + NxVec3(0, -0.9f, 0);
+    view.apply();
+    const std::vector<uint8_t> stencil =
+        testgl::stencilOverFloor(10, 10, [&] { vehicle->renderShadowVolume(&light); });
+    EXPECT_NE(stencil[view.pixelIndex(tire.x, tire.y)], 0) << "the floor under the tire is in its shadow";
 }
 
 }  // namespace
