@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,9 @@ struct BrokenSource {
     const char* mentions[2];   // the console line names these
     StandIn standIn = StandIn::None;   // put in the removed file's place
 };
+
+// Named in test listings by its case name rather than by its bytes.
+void PrintTo(const BrokenSource& source, std::ostream* out) { *out << source.name; }
 
 void putInPlace(const char* path, StandIn standIn) {
     switch (standIn) {
