@@ -68,17 +68,24 @@ bool shadersSupported() {
            glUniform1i != nullptr && glDeleteShader != nullptr && glDeleteProgram != nullptr;
 }
 
+// The console line of a source that gave no text.
+void reportUnreadSource(const char* path, OpenFailure failure) {
+    if (failure == OpenFailure::NotRegular) {
+        printf("Shader source %s is not a regular file\n", path);
+    } else {
+        printf("Shader source %s is missing, unreadable or empty\n", path);
+    }
+}
+
 }  // namespace
 
-char* readTextFile(const char* path) {
-    FILE* file = fopen(path, "r");
+char* readTextFile(const char* path, OpenFailure* why) {
+    FILE* file = openRegularFile(path, why);
     if (file == nullptr) return nullptr;
-    // Sized by its descriptor; only a regular file has a size to trust (a
-    // directory opens too, and reports a huge one).
+    // Sized by its descriptor, which is known to be a regular file's.
     struct stat status;
-    const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
     char* text = nullptr;
-    if (regular && status.st_size > 0) {
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0) {
         const size_t size = static_cast<size_t>(status.st_size);
         text = static_cast<char*>(malloc(size + 1));
         if (text != nullptr) {
@@ -108,12 +115,14 @@ void GeBranchShader::buildShaderProgram() {
     }
     const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
     const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    char* vertexText = readTextFile(VERTEX_SOURCE);
-    char* fragmentText = readTextFile(FRAGMENT_SOURCE);
+    OpenFailure vertexFailure = OpenFailure::None;
+    OpenFailure fragmentFailure = OpenFailure::None;
+    char* vertexText = readTextFile(VERTEX_SOURCE, &vertexFailure);
+    char* fragmentText = readTextFile(FRAGMENT_SOURCE, &fragmentFailure);
     // A null source would reach the driver as a null string (some crash on
     // it); a missing shader leaves the branch on fixed-function shading.
-    if (vertexText == nullptr) printf("Shader source %s is missing, unreadable or empty\n", VERTEX_SOURCE);
-    if (fragmentText == nullptr) printf("Shader source %s is missing, unreadable or empty\n", FRAGMENT_SOURCE);
+    if (vertexText == nullptr) reportUnreadSource(VERTEX_SOURCE, vertexFailure);
+    if (fragmentText == nullptr) reportUnreadSource(FRAGMENT_SOURCE, fragmentFailure);
     bool built = vertexText != nullptr && fragmentText != nullptr;
     if (built) {
         const bool vertexCompiled = compile(vertex, vertexText, VERTEX_SOURCE);

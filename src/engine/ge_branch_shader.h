@@ -16,6 +16,7 @@
 #include <deque>
 
 #include "engine/ge_node.h"
+#include "platform/file/regular_file.h"   // OpenFailure
 
 class GeBranchShader : public GeBranch {
 public:
@@ -45,5 +46,7 @@ extern std::deque<uint32_t> shaderProgramStack;
 
 // The whole file as zero-terminated text in a buffer from malloc (the caller
 // frees it), or null when the file cannot be opened, cannot be read or is
-// empty.
-char* readTextFile(const char* path);
+// empty. Only a regular file is read: a FIFO, a directory or a device in its
+// place gives null at once, with *why (when given) NotRegular. *why is None
+// for a file that opened, even an empty one.
+char* readTextFile(const char* path, OpenFailure* why = nullptr);

@@ -2,13 +2,13 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>   // gluBuild2DMipmaps
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
 #include "engine/settings.h"
+#include "platform/file/regular_file.h"
 #include "platform/tga/targa.h"
 
 TextureCache textureCache;
@@ -30,13 +30,6 @@ GLint minificationFilter(int mipmapMode, bool bilinear) {
     }
 }
 
-// A material that names no file asks for "textures/" itself. The C library
-// opens a directory for reading on this platform, but it is no file to load.
-bool isDirectory(FILE* file) {
-    struct stat status;
-    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 uint8_t bilinearSetting() { return (settings.flags & FLAG_BILINEAR) ? 1 : 0; }
 
 void releaseImage(targa::Image* image) {
@@ -52,8 +45,12 @@ Texture::Texture(const char* path) {
     glName = 0;
     targa::Image image;
     int error = targa::ERR_OPEN;
-    if (FILE* file = fopen(path, "rb")) {
-        if (!isDirectory(file)) error = targa::readImage(file, &image);
+    // Only a regular file is read. Anything else in its place counts as a
+    // file that cannot be opened: a FIFO (which a plain fopen would wait on
+    // for good), a device, or the folder "textures/" itself, which a material
+    // that names no file asks for.
+    if (FILE* file = openRegularFile(path)) {
+        error = targa::readImage(file, &image);
         fclose(file);
     }
     width = height = 0;

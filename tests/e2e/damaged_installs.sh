@@ -50,6 +50,9 @@ damage() {
             ;;
         fifo) rm -rf "$path" && mkfifo "$path" ;;
         directory) rm -rf "$path" && mkdir "$path" ;;
+        device) rm -rf "$path" && ln -s /dev/zero "$path" ;;
+        # Not a damage: the file itself, moved aside, behind a link in its place.
+        symlink) mv "$path" "$path.linked" && ln -s "$(basename "$path").linked" "$path" ;;
         *) return 1 ;;
     esac
 }

@@ -2,14 +2,18 @@
 // it, the program stack, the uniform, and what happens when the program cannot
 // be built.
 
+#include <sys/stat.h>   // mkfifo
+
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/settings.h"
+#include "fifo_watchdog.h"
 #include "shader_fixture.h"
 
 namespace {
@@ -163,26 +167,65 @@ TEST(ReadTextFile, GivesTheWholeTextOrNull) {
     const std::string text = "line one\nline two\r\nno newline at the end";
     std::ofstream((dir / "text").string(), std::ios::binary) << text;
     std::ofstream((dir / "empty").string(), std::ios::binary);
+    std::filesystem::create_symlink(dir / "text", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "device");
 
-    char* whole = readTextFile((dir / "text").c_str());
-    ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(std::string(whole), text);
-    free(whole);
-    EXPECT_EQ(readTextFile((dir / "empty").c_str()), nullptr);
-    EXPECT_EQ(readTextFile((dir / "missing").c_str()), nullptr);
-    // A directory opens but is no text file.
-    EXPECT_EQ(readTextFile(dir.c_str()), nullptr);
+    for (const char* name : {"text", "link"}) {
+        SCOPED_TRACE(name);
+        OpenFailure why = OpenFailure::Other;
+        char* whole = readTextFile((dir / name).c_str(), &why);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(std::string(whole), text);
+        EXPECT_EQ(why, OpenFailure::None);
+        free(whole);
+    }
+    const struct {
+        std::filesystem::path path;
+        OpenFailure why;
+    } nothing[] = {
+        {dir / "empty", OpenFailure::None},
+        {dir / "missing", OpenFailure::Missing},
+        {dir, OpenFailure::NotRegular},
+        {dir / "fifo", OpenFailure::NotRegular},
+        {dir / "device", OpenFailure::NotRegular},
+    };
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(c.path);
+        FifoWatchdog watchdog({(dir / "fifo").string()});
+        OpenFailure why = OpenFailure::Other;
+        EXPECT_EQ(readTextFile(c.path.c_str(), &why), nullptr);
+        EXPECT_EQ(int(why), int(c.why));
+        EXPECT_FALSE(watchdog.fed()) << "it waited for a writer";
+        EXPECT_EQ(readTextFile(c.path.c_str()), nullptr);
+    }
     std::filesystem::remove_all(dir);
 }
 
 // Sources that cannot make a program: the branch says so on one line and
 // draws with fixed-function shading, exactly as if there were no shader.
+// Something else than a file in a source's place.
+enum class StandIn { None, Fifo, Directory, Device };
+
 struct BrokenSource {
     const char* name;
     const char* path;          // the file to change
     const char* text;          // its new text; null removes the file
     const char* mentions[2];   // the console line names these
+    StandIn standIn = StandIn::None;   // put in the removed file's place
 };
+
+// Named in test listings by its case name rather than by its bytes.
+void PrintTo(const BrokenSource& source, std::ostream* out) { *out << source.name; }
+
+void putInPlace(const char* path, StandIn standIn) {
+    switch (standIn) {
+        case StandIn::None: break;
+        case StandIn::Fifo: ASSERT_EQ(mkfifo(path, 0600), 0); break;
+        case StandIn::Directory: std::filesystem::create_directory(path); break;
+        case StandIn::Device: std::filesystem::create_symlink("/dev/zero", path); break;
+    }
+}
 
 class BrokenShaderTest : public ShaderTest, public ::testing::WithParamInterface<BrokenSource> {};
 
@@ -190,11 +233,17 @@ TEST_P(BrokenShaderTest, PrintsOneLineAndDrawsWithFixedFunction) {
     const BrokenSource& source = GetParam();
     if (source.text == nullptr) {
         std::filesystem::remove(source.path);
+        putInPlace(source.path, source.standIn);
     } else {
         writeFile(source.path, source.text);
     }
     std::string console;
-    auto branch = buildBranch(&console);
+    std::unique_ptr<GeBranchShader> branch;
+    {
+        FifoWatchdog watchdog({VERT_PATH, FRAG_PATH});
+        branch = buildBranch(&console);
+        EXPECT_FALSE(watchdog.fed()) << "the build waited for a writer";
+    }
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
     for (const char* word : source.mentions) {
         EXPECT_NE(console.find(word), std::string::npos) << "\"" << word << "\" not in: " << console;
@@ -232,6 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSource{"FragmentMissing", FRAG_PATH, nullptr, {FRAG_PATH, "missing"}},
         BrokenSource{"VertexEmpty", VERT_PATH, "", {VERT_PATH, "empty"}},
         BrokenSource{"FragmentEmpty", FRAG_PATH, "", {FRAG_PATH, "empty"}},
+        BrokenSource{"VertexFifo", VERT_PATH, nullptr, {VERT_PATH, " is not a regular file"}, StandIn::Fifo},
+        BrokenSource{"FragmentFifo", FRAG_PATH, nullptr, {FRAG_PATH, " is not a regular file"}, StandIn::Fifo},
+        BrokenSource{"VertexDirectory", VERT_PATH, nullptr, {VERT_PATH, " is not a regular file"},
+                     StandIn::Directory},
+        BrokenSource{"FragmentDevice", FRAG_PATH, nullptr, {FRAG_PATH, " is not a regular file"},
+                     StandIn::Device},
         BrokenSource{"FragmentDoesNotCompile", FRAG_PATH,
                      "#version 130\nvoid main() {\n    gl_FragColor = notDeclaredAnywhere;\n}\n",
                      {FRAG_PATH, "notDeclaredAnywhere"}},

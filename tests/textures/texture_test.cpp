@@ -3,6 +3,7 @@
 // orientation of what is drawn, the upload of odd-width rows, the cache.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>   // mkfifo
 #include <unistd.h>
 
 #include <GL/glew.h>
@@ -14,6 +15,7 @@
 #include "app/gl_state.h"
 #include "engine/settings.h"
 #include "engine/texture.h"
+#include "fifo_watchdog.h"
 #include "gl_test.h"
 #include "tga_writer.h"
 
@@ -362,6 +364,36 @@ TEST_F(TextureTest, FailedLoadsPrintTheReasonOnceAndAreNotTriedAgain) {
     releaseTextures();
     EXPECT_NE(getTexture("textures/missing.tga"), nullptr);
     EXPECT_EQ(textureCache.size(), 1u);
+}
+
+// Only a regular file is read. A FIFO, a directory or a device in a
+// texture's place fails at once as a file that cannot be opened (a plain
+// open of the FIFO would wait for a writer for good); a link to a good
+// file loads.
+TEST_F(TextureTest, AnythingButARegularFileFailsAtOnceAsUnopenable) {
+    ASSERT_EQ(mkfifo("textures/fifo.tga", 0600), 0);
+    std::filesystem::create_symlink("fifo.tga", "textures/fifolink.tga");
+    std::filesystem::create_directory("textures/folder.tga");
+    std::filesystem::create_symlink("/dev/zero", "textures/zero.tga");
+    for (const char* path : {"textures/fifo.tga", "textures/fifolink.tga", "textures/folder.tga",
+                             "textures/zero.tga"}) {
+        SCOPED_TRACE(path);
+        FifoWatchdog watchdog({"textures/fifo.tga"});
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(getTexture(path), nullptr);
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("Unable to load Texture ") + path + ": error opening file\n");
+        EXPECT_FALSE(watchdog.fed()) << "the texture waited for a writer";
+    }
+    EXPECT_TRUE(textureCache.empty());
+
+    ASSERT_TRUE(writeBytes("textures/real.tga", encodeTga(pictureFile(2, 24, 0))));
+    std::filesystem::create_symlink("real.tga", "textures/linked.tga");
+    Texture* linked = getTexture("textures/linked.tga");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->loaded, 1);
+    EXPECT_EQ(linked->width, 2);
 }
 
 TEST_F(TextureTest, ReleaseEmptiesTheCache) {

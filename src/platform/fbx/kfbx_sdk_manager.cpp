@@ -1,6 +1,7 @@
 #include "platform/fbx/kfbx_sdk_manager.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 #include "platform/fbx/fbx_load.h"
 #include "platform/fbx/kfbx_mesh.h"
 #include "platform/fbx/kfbx_scene.h"
+#include "platform/file/regular_file.h"
 
 namespace {
 
@@ -69,8 +71,18 @@ bool KFbxImporter::Initialize(const char* path) {
 
   std::vector<uint8_t> bytes;
   {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return Fail(eFILE_NOT_OPENED, std::string("Unable to open file \"") + path + "\"");
+    // Only a regular file is read: a FIFO in the level's place would keep a
+    // plain fopen waiting for a writer, and the game's start-up with it.
+    OpenFailure why = OpenFailure::None;
+    std::FILE* file = openRegularFile(path, &why);
+    if (!file) {
+      const std::string cannot = std::string("Unable to open file \"") + path + "\"";
+      switch (why) {
+        case OpenFailure::NotRegular: return Fail(eFILE_NOT_OPENED, cannot + ": not a regular file");
+        case OpenFailure::Other: return Fail(eFILE_NOT_OPENED, cannot + ": " + std::strerror(errno));
+        default: return Fail(eFILE_NOT_OPENED, cannot);
+      }
+    }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size < 0 || size > kMaxFileBytes || std::fseek(file, 0, SEEK_SET) != 0) {

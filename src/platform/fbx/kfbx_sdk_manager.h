@@ -54,6 +54,8 @@ class KFbxImporter : public KFbxObject {
   bool SetFileFormat(int format);
   int GetFileFormat() const { return format_; }
 
+  // Reads only a regular file (following links): a FIFO, a directory or a
+  // device in its place fails at once with eFILE_NOT_OPENED.
   bool Initialize(const char* path);
   // The file's FBX version after Initialize (7400 gives 7, 4, 0); zeros when
   // the file has none that could be read.
