@@ -14,6 +14,7 @@
 #include "import/name_letters.h"
 #include "import/placements.h"
 #include "import/prepared_meshes.h"
+#include "import/refused_nodes.h"  // transformFault
 #include "import/transforms.h"
 #include "import/trigger_zones.h"
 
@@ -92,12 +93,23 @@ bool longEnough(const std::string& name, size_t minimum) {
     return false;
 }
 
+// A marker whose transform cannot become a pose would put its model, or the
+// vehicle, nowhere sensible (the physics refuses a pose that is not finite,
+// so a placed model would stay at the origin): it is skipped with a line
+// naming it and what is wrong.
+bool usablePose(KFbxNode* node, const char* role) {
+    const std::string fault = transformFault(node);
+    if (fault.empty()) return true;
+    std::printf("\t%s %s skipped: %s\n", role, node->GetName(), fault.c_str());
+    return false;
+}
+
 // 'M' nodes place nothing themselves: a model placement is queued, a start
 // marker moves the vehicle (its orientation stays).
 void readMarker(KFbxNode* node, const std::string& name, std::vector<Placement>& queue) {
     const KFbxXMatrix global = node->GetGlobalFromDefaultTake();
     if (name.size() > 1 && name[1] == 'L') {
-        if (!longEnough(name, PLACEMENT_NAME_MIN)) return;
+        if (!longEnough(name, PLACEMENT_NAME_MIN) || !usablePose(node, "Placement")) return;
         Placement placement;
         placement.pose = poseOf(unmirrored(global));
         if (KFbxMesh* mesh = node->GetMesh()) {
@@ -107,6 +119,7 @@ void readMarker(KFbxNode* node, const std::string& name, std::vector<Placement>&
         placement.name = name.substr(2);
         queue.push_back(placement);
     } else if (name.size() > 1 && name[1] == 'S') {
+        if (!usablePose(node, "Start marker")) return;
         if (startMarkerTarget != nullptr && startMarkerTarget->actor != nullptr)
             startMarkerTarget->actor->setGlobalPosition(poseOf(global).t);
     }

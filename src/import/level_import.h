@@ -29,9 +29,13 @@ extern GeActor* startMarkerTarget;
 // Meshes and zones are converted in the node's global scaling and posed at
 // its global rotation and translation. A name too short for its role (a
 // mesh under 2 characters, a zone under 4, a placement under 8) skips the
-// node with one line. Prints "Importing FBX Level..." between two rules of
-// 22 '=', each node with an attribute and its type; a file that cannot be
-// read gives openFbxScene's lines and an empty level.
+// node with one line. A placement or start marker whose transform cannot
+// become a pose (refused_nodes.h: transformFault) is skipped with the line
+// "\tPlacement <name> skipped: <fault>" or "\tStart marker <name> skipped:
+// <fault>"; the vehicle then stays where it is. Prints "Importing FBX
+// Level..." between two rules of 22 '=', each node with an attribute and its
+// type; a file that cannot be read gives openFbxScene's lines and an empty
+// level.
 //
 // Returns a new branch, owned by the caller, holding the mesh actors in node
 // order and then the placed models in placement order.

@@ -4,10 +4,18 @@
 #include <cstdio>
 
 #include "engine/light.h"
+#include "import/refused_nodes.h"  // transformFault
 
 Light* importLight(KFbxNode* node, KFbxXMatrix globalTransform) {
     const KFbxLight* source = node->GetLight();
     if (source == nullptr || source->GetLightType() != KFbxLight::ePOINT) return nullptr;
+    // A position that is not finite, or beyond float range, would light
+    // nothing sensible and give the light's sphere a pose the physics refuses.
+    const std::string fault = transformFault(node);
+    if (!fault.empty()) {
+        std::printf("Light %s skipped: %s\n", node->GetName(), fault.c_str());
+        return nullptr;
+    }
     const KFbxDouble3 color = source->GetColor();
     const double intensity = source->GetIntensity();
     // The attenuation terms divide by the intensity; zero, a negative

@@ -1,5 +1,6 @@
 #include "import/refused_nodes.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,24 @@ bool finite(const KFbxXMatrix& m) {
     return true;
 }
 
+// Poses are floats: a finite double beyond FLT_MAX would become infinite.
+bool fitsFloat(double value) { return std::fabs(value) <= FLT_MAX; }
+bool fitsFloat(const KFbxVector4& v) { return fitsFloat(v[0]) && fitsFloat(v[1]) && fitsFloat(v[2]); }
+bool fitsFloat(const KFbxXMatrix& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!fitsFloat(m.Get(r, c))) return false;
+    return true;
+}
+
+// "its translation (nan, 0, 0) is not finite", or with floatRange
+// "its scaling (1, 1e+39, 1) is beyond float range"; empty when v is sound.
+std::string vectorFault(const char* what, const KFbxVector4& v, bool floatRange) {
+    if (!finite(v)) return std::string("its ") + what + " " + triple(v) + " is not finite";
+    if (floatRange && !fitsFloat(v)) return std::string("its ") + what + " " + triple(v) + " is beyond float range";
+    return {};
+}
+
 // "X", "X and Z", "X, Y and Z": the axes whose scaling factor is zero.
 std::string zeroAxes(const KFbxVector4& scaling) {
     std::string names[3];
@@ -33,19 +52,37 @@ std::string zeroAxes(const KFbxVector4& scaling) {
     return text;
 }
 
+// The node's own translation, rotation and scaling, with or without the
+// check that each fits in a float.
+std::string ownTransformFault(KFbxNode* node, bool floatRange) {
+    KFbxVector4 v;
+    std::string fault = vectorFault("translation", node->GetDefaultT(v), floatRange);
+    if (fault.empty()) fault = vectorFault("rotation", node->GetDefaultR(v), floatRange);
+    if (fault.empty()) fault = vectorFault("scaling", node->GetDefaultS(v), floatRange);
+    return fault;
+}
+
 }  // namespace
 
+std::string transformFault(KFbxNode* node) {
+    std::string fault = ownTransformFault(node, true);
+    if (!fault.empty()) return fault;
+    // Pivots, offsets, pre- and post-rotations, or a parent's values.
+    const KFbxXMatrix global = node->GetGlobalFromDefaultTake();
+    if (!finite(global)) return "its transform in the scene is not finite";
+    if (!fitsFloat(global)) return "its transform in the scene is beyond float range";
+    return {};
+}
+
 std::string meshNodeFault(KFbxNode* node) {
-    KFbxVector4 v;
-    if (!finite(node->GetDefaultT(v))) return "its translation " + triple(v) + " is not finite";
-    if (!finite(node->GetDefaultR(v))) return "its rotation " + triple(v) + " is not finite";
-    if (!finite(node->GetDefaultS(v))) return "its scaling " + triple(v) + " is not finite";
-    v = node->GetGeometricTranslation(KFbxNode::eSOURCE_SET);
-    if (!finite(v)) return "its geometric translation " + triple(v) + " is not finite";
-    v = node->GetGeometricRotation(KFbxNode::eSOURCE_SET);
-    if (!finite(v)) return "its geometric rotation " + triple(v) + " is not finite";
-    v = node->GetGeometricScaling(KFbxNode::eSOURCE_SET);
-    if (!finite(v)) return "its geometric scaling " + triple(v) + " is not finite";
+    std::string fault = ownTransformFault(node, false);
+    if (fault.empty())
+        fault = vectorFault("geometric translation", node->GetGeometricTranslation(KFbxNode::eSOURCE_SET), false);
+    if (fault.empty())
+        fault = vectorFault("geometric rotation", node->GetGeometricRotation(KFbxNode::eSOURCE_SET), false);
+    if (fault.empty())
+        fault = vectorFault("geometric scaling", node->GetGeometricScaling(KFbxNode::eSOURCE_SET), false);
+    if (!fault.empty()) return fault;
     // Pivots, pre- and post-rotations, or a parent's values.
     if (!finite(node->GetGlobalFromDefaultTake())) return "its transform in the scene is not finite";
 

@@ -1,10 +1,13 @@
 #pragma once
-// Mesh nodes the physics cannot take. A node whose transform or used
-// vertices are not finite, or whose mesh has no triangles, cannot become an
-// actor or a zone, and neither can one whose actor description the physics
-// SDK rejects. The import then prints "Invalid ActorDesc!" and a line that
-// names the node and what is wrong with it, and ends the game through
-// invalidActorDescExit with exit code 1. Main thread, during import.
+// Nodes the import cannot take. A mesh node whose transform or used vertices
+// are not finite, or whose mesh has no triangles, cannot become an actor or a
+// zone, and neither can one whose actor description the physics SDK rejects.
+// The import then prints "Invalid ActorDesc!" and a line that names the node
+// and what is wrong with it, and ends the game through invalidActorDescExit
+// with exit code 1. A node placed by its pose alone (a model placement, the
+// start marker, a light) whose transform does not fit a pose is skipped
+// instead, with a line of its own: the game runs on without it. Main thread,
+// during import.
 
 #include <string>
 
@@ -15,6 +18,13 @@
 // ("its translation (nan, 0, 0) is not finite"); empty when nothing is. The
 // node's attribute must be a mesh.
 std::string meshNodeFault(KFbxNode* node);
+
+// What keeps the node's transform from becoming a pose, in the same words:
+// its own translation, rotation or scaling, or its transform in the scene
+// (pivots, offsets, a parent), is not finite, or is beyond float range
+// ("its scaling (1, 1e+39, 1) is beyond float range"), since poses are
+// floats. Empty when nothing is.
+std::string transformFault(KFbxNode* node);
 
 // Why the physics SDK rejects description, made from node: the node's fault,
 // a scaling that is zero along an axis, a mesh without size, or the SDK's own

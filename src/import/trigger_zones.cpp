@@ -1,5 +1,7 @@
 #include "import/trigger_zones.h"
 
+#include <cstdio>
+
 #include "engine/mesh_data.h"
 #include "import/actor_creation.h"
 #include "import/cooked_shapes.h"
@@ -50,8 +52,15 @@ NxShapeDesc* zoneShape(char letter, KFbxMesh* mesh, const KFbxXMatrix& transform
 TriggerRecord* createTrigger(KFbxNode* node, KFbxXMatrix meshMatrix) {
     const std::string name = node->GetName();
     if (name.size() < TRIGGER_NAME_MIN) return nullptr;
-    const auto registered = triggerCallbacks.find(name.substr(2, name.size() - 4));
-    if (registered == triggerCallbacks.end()) return nullptr;
+    const std::string key = name.substr(2, name.size() - 4);
+    const auto registered = triggerCallbacks.find(key);
+    if (registered == triggerCallbacks.end()) {
+        // Without its callback the zone could never count an item, and a
+        // target missing in silence leaves a level nobody can win; Blender's
+        // copy suffix (".001") is the usual cause.
+        std::printf("\tTrigger zone %s skipped: no callback named \"%s\"\n", name.c_str(), key.c_str());
+        return nullptr;
+    }
 
     const std::string fault = meshNodeFault(node);
     if (!fault.empty()) {

@@ -26,8 +26,10 @@ extern std::list<TriggerRecord*> triggerList;
 // mesh that cannot be cooked falls back to the box), positions 2 to n-3 the
 // callback key, the last two the tag. meshMatrix is the node's global
 // scaling. The actor stands at the identity pose: the caller poses it and
-// appends the record to triggerList. Null, with nothing created, when the key
-// names no registered callback or the name is too short to hold a key. A
+// appends the record to triggerList. Null, with nothing created, when the
+// name is too short to hold a key, or when the key names no registered
+// callback, after the line
+// "\tTrigger zone <name> skipped: no callback named \"<key>\"". A
 // node whose values are not finite or whose mesh has no triangles, and a
 // description the physics SDK rejects (a sphere zone of radius 0), print
 // "Invalid ActorDesc!" and a line naming the node and its fault, and end the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "fbx_test_util.h"
@@ -122,6 +123,50 @@ TEST(FbxNumbers, EveryRotationOrderTurnsInItsOrder) {
         ASSERT_NE(node, nullptr);
         SCOPED_TRACE(order);
         EXPECT_VEC3_NEAR(node->GetGlobalFromDefaultTake().MultT(point), expected[0], expected[1], expected[2], 1e-12);
+    }
+}
+
+// Numbers that are not finite, written as words with or without a sign, and
+// numbers beyond float range are read as they are, never as the property's
+// default: the import refuses such a node only when it sees the value.
+TEST(FbxNumbers, NotFiniteAndHugeNumbersAreReadAsTheyAre) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        double value;  // NaN: not a number
+    };
+    const Case cases[] = {
+        {"nan", NAN},  {"-nan", NAN},  {"+nan", NAN}, {"NaN", NAN},    {"inf", inf},     {"-inf", -inf},
+        {"+inf", inf}, {"INF", inf},   {"infinity", inf}, {"1e39", 1e39}, {"-1e39", -1e39}, {"7", 7},
+    };
+    std::string objects = "Objects:  {\n", connections = "Connections:  {\n";
+    int id = 100;
+    for (const Case& c : cases) {
+        // The value in the middle of each triple, after a comma and before one.
+        objects += " Model: " + std::to_string(id) + ", \"Model::N" + std::to_string(id) + "\", \"Null\" {\n"
+                   "  Properties70:  {\n   P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",2," + c.text +
+                   ",3\n   P: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\"," + c.text + ",1," + c.text + "\n  }\n }\n";
+        connections += " C: \"OO\"," + std::to_string(id) + ",0\n";
+        ++id;
+    }
+    TextScene scene(objects + "}\n" + connections + "}\n");
+    id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KFbxNode* node = scene.node(("N" + std::to_string(id++)).c_str());
+        ASSERT_NE(node, nullptr);
+        KFbxVector4 t, s;
+        node->GetDefaultT(t);
+        node->GetDefaultS(s);
+        EXPECT_EQ(t[0], 2.0);
+        EXPECT_EQ(t[2], 3.0);
+        EXPECT_EQ(s[1], 1.0);
+        for (double read : {t[1], s[0], s[2]}) {
+            if (std::isnan(c.value))
+                EXPECT_TRUE(std::isnan(read)) << read;
+            else
+                EXPECT_EQ(read, c.value);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -32,12 +33,15 @@ fbxfile::LoadResult load(std::vector<uint8_t> bytes) {
   return result;
 }
 
+// A whole binary file of that version without records: header, the null
+// record closing the top level, footer.
 std::vector<uint8_t> binaryHeader(uint32_t version) {
   std::vector<uint8_t> b(27, 0);
   std::memcpy(b.data(), "Kaydara FBX Binary  ", 20);
   b[21] = 0x1A;
   fbxtest::writeU32(b, 23, version);
-  b.insert(b.end(), 13, 0);  // an empty top-level list
+  b.insert(b.end(), version < 7500 ? 13 : 25, 0);  // an empty top-level list
+  fbxtest::appendFooter(b, version);
   return b;
 }
 
@@ -131,14 +135,121 @@ TEST(FbxVersions, MissingAndForeignFiles) {
   EXPECT_NE(load(fbxtest::readBytes(fixture("../fbx_mesh_test.cpp"))).errorId, 0) << "C++ is not FBX";
 }
 
+// No part of a binary file reads as a whole file: every prefix fails, cut
+// inside a record, between two records or inside the footer.
 TEST(FbxCorruption, EveryPrefixLoadsOrFailsCleanly) {
   const std::vector<uint8_t> whole = fbxtest::readBytes(fixture("blender_cube.fbx"));
   ASSERT_GT(whole.size(), 1000u);
-  int failures = 0;
+  std::vector<size_t> loaded;
   for (size_t n = 0; n < whole.size(); ++n)
-    failures += load(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n))).errorId != 0;
-  EXPECT_GT(failures, static_cast<int>(whole.size()) / 2);
+    if (load(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n))).errorId == 0)
+      loaded.push_back(n);
+  EXPECT_EQ(loaded, std::vector<size_t>()) << "prefixes that loaded as whole files";
   EXPECT_EQ(load(whole).errorId, 0);
+}
+
+// The shipped level cut where one top-level record ends and the next begins
+// (after the header, between the objects and the connections, before the
+// null record closing the top level, before the footer), or one byte later:
+// each is corrupted, never a level with fewer records.
+TEST(FbxCorruption, ShippedLevelCutAtATopLevelBoundaryIsCorrupted) {
+  const std::vector<uint8_t> whole = fbxtest::readBytes(std::string(KUVO_SOURCE_DIR) + "/data/levels/level1.FBX");
+  ASSERT_GT(whole.size(), 100000u);
+  ASSERT_EQ(fbxtest::readU32(whole, 23), 7400u);
+  {
+    KFbxScene scene("");
+    const fbxfile::LoadResult r = fbxfile::loadFromBytes(whole, scene);
+    ASSERT_EQ(r.errorId, 0) << r.errorText;
+    EXPECT_GT(scene.GetRootNode()->GetChildCount(), 40);
+  }
+  struct Cut {
+    size_t at;
+    std::string what;
+  };
+  std::vector<Cut> cuts{{27, "after the header"}};
+  size_t pos = 27;
+  for (uint32_t end; (end = fbxtest::readU32(whole, pos)) != 0; pos = end) {
+    ASSERT_GT(end, pos);
+    const std::string name(reinterpret_cast<const char*>(whole.data()) + pos + 13, whole[pos + 12]);
+    cuts.push_back({end, "after " + name});
+  }
+  const size_t footer = pos + 13;
+  cuts.push_back({footer, "after the null record, without the footer"});
+  std::vector<std::string> names;
+  for (const Cut& cut : cuts) names.push_back(cut.what);
+  for (const char* record : {"after Objects", "after Connections", "after Takes"})
+    ASSERT_NE(std::find(names.begin(), names.end(), record), names.end()) << record;
+
+  for (const Cut& cut : cuts) {
+    for (size_t extra : {0, 1}) {
+      SCOPED_TRACE(cut.what + (extra ? ", and one byte" : ""));
+      const size_t size = cut.at + extra;
+      const fbxfile::LoadResult r = load(firstBytes(whole, size));
+      EXPECT_EQ(r.errorId, KFbxImporter::eFILE_CORRUPTED) << r.errorText;
+      const std::string why = size < footer ? "the file ends without the null record that closes its top level"
+                                            : "the footer after the closing null record is missing or cut short";
+      EXPECT_EQ(r.errorText, "File is corrupted: " + why + " at byte " + std::to_string(size < footer ? cut.at : footer));
+    }
+  }
+}
+
+// Damage in the null record that closes the top level or in the footer. The
+// zeros between the footer's id and its version differ between writers (the
+// SDK pads to a 16-byte boundary and adds 4, Blender pads to the next
+// boundary): both layouts load.
+TEST(FbxCorruption, DamagedOrMissingFooterIsCorrupted) {
+  const std::vector<uint8_t> whole = fbxtest::readBytes(fixture("blender_cube.fbx"));
+  const size_t size = whole.size();
+  size_t closing = 27;
+  while (fbxtest::readU32(whole, closing) != 0) closing = fbxtest::readU32(whole, closing);
+  const size_t footer = closing + 13, version = size - 16 - 120 - 4;
+  ASSERT_EQ(fbxtest::readU32(whole, version), 7400u);
+  ASSERT_EQ(version % 16, 0u) << "Blender's layout: the version on a 16-byte boundary";
+  auto changed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> bytes = whole;
+    bytes[at] = value;
+    return bytes;
+  };
+  std::vector<uint8_t> sdkLayout = firstBytes(whole, footer);
+  fbxtest::appendFooter(sdkLayout, 7400);
+  ASSERT_NE(sdkLayout.size(), size);
+  std::vector<uint8_t> longer = whole;
+  longer.push_back(0);
+  std::vector<uint8_t> noFooterButZeros = firstBytes(whole, footer);
+  noFooterButZeros.resize(size, 0);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* why;  // null: loads
+  };
+  const Case cases[] = {
+      {"Blender's layout", whole, nullptr},
+      {"the SDK's layout", sdkLayout, nullptr},
+      {"another footer id", changed(footer + 3, 0x55), nullptr},
+      {"no footer", firstBytes(whole, footer), "the footer after the closing null record is missing or cut short"},
+      {"zeros in place of the footer", noFooterButZeros, "the footer does not end with its magic"},
+      {"the last byte missing", firstBytes(whole, size - 1), "the footer does not end with its magic"},
+      {"a byte after the magic", longer, "the footer does not end with its magic"},
+      {"a changed magic", changed(size - 5, 0x00), "the footer does not end with its magic"},
+      {"another version", changed(version, 0xE9), "the footer's version 7401 is not the header's"},
+      {"a byte in the zeros before the version", changed(footer + 16, 1),
+       "the footer holds a byte other than zero where zeros belong"},
+      {"a byte in the zeros after the version", changed(size - 17, 1),
+       "the footer holds a byte other than zero where zeros belong"},
+      {"a byte in the closing null record", changed(closing + 12, 1),
+       "the closing null record holds a byte other than zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fbxfile::LoadResult r = load(c.bytes);
+    if (c.why == nullptr) {
+      EXPECT_EQ(r.errorId, 0) << r.errorText;
+    } else {
+      EXPECT_EQ(r.errorId, KFbxImporter::eFILE_CORRUPTED);
+      EXPECT_EQ(r.errorText.rfind(std::string("File is corrupted: ") + c.why + " at byte ", 0), 0u) << r.errorText;
+    }
+  }
 }
 
 TEST(FbxCorruption, CorruptedHeaderFieldsLoadOrFailCleanly) {
@@ -208,6 +319,7 @@ TEST(FbxCorruption, DeepNestingIsRefused) {
     fbxtest::writeU32(b, at, end);
   }
   b.insert(b.end(), 13, 0);
+  fbxtest::appendFooter(b, 7400);
   const fbxfile::LoadResult binary = load(b);
   EXPECT_EQ(binary.errorId, KFbxImporter::eFILE_CORRUPTED);
   EXPECT_NE(binary.errorText.find("deep"), std::string::npos) << binary.errorText;

@@ -123,20 +123,52 @@ TEST_F(TriggerZones, ShapeLetterChoosesTheZonesShape) {
   }
 }
 
-// A key nobody registered, or no key at all, makes nothing.
+// A key nobody registered, or no key at all, makes nothing. The key that
+// names no callback is said, so that a target zone does not vanish in
+// silence; a name too short for a key is the level walk's to report.
 TEST_F(TriggerZones, UnregisteredKeysAndShortNamesMakeNoZone) {
   ImportFile file(std::string(KUVO_TEST_DATA) + "/levels/triggers.fbx");
   ASSERT_TRUE(file.ok()) << file.error();
   triggerCallbacks["unknownKe"] = recordTriggerCall;  // a key one character short
-  for (const char* name : {"TBunknownKey10", "TBx"}) {
-    SCOPED_TRACE(name);
-    KFbxNode* node = file.node(name);
-    ASSERT_NE(file.triangulated(name), nullptr);
+  struct Case {
+    const char* name;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"TBunknownKey10", "\tTrigger zone TBunknownKey10 skipped: no callback named \"unknownKey\"\n"},
+      {"TBx", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KFbxNode* node = file.node(c.name);
+    ASSERT_NE(file.triangulated(c.name), nullptr);
     testing::internal::CaptureStdout();
     EXPECT_EQ(createTrigger(node, globalScaling(node)), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
   }
   EXPECT_EQ(physXWrapper.scene->getNbActors(), 0u) << "no zone actor was made";
+}
+
+// A target zone copied in Blender ("TBitemTarget05.001") or misspelt
+// ("TBitemTraget06") names a callback nobody registered: the walk says so
+// under the zone's own lines and goes on; the sound zone after them is made.
+TEST_F(TriggerZones, LevelWalkNamesTheZonesWhoseCallbackIsNotRegistered) {
+  install("levels/zone_names.fbx", "levels/level1.FBX");
+  GeBranch& level = importLevelFile(LEVEL_PATH);
+  EXPECT_EQ(printed,
+            "======================\n"
+            "Importing FBX Level...\n"
+            "\tImporting FBX Node: TBitemTarget05.001\n\tType: eMESH\n"
+            "\tTrigger zone TBitemTarget05.001 skipped: no callback named \"itemTarget05.0\"\n"
+            "\tImporting FBX Node: TBitemTraget06\n\tType: eMESH\n"
+            "\tTrigger zone TBitemTraget06 skipped: no callback named \"itemTraget\"\n"
+            "\tImporting FBX Node: TBitemTarget07\n\tType: eMESH\n"
+            "======================\n");
+  ASSERT_EQ(triggerList.size(), 1u);
+  EXPECT_EQ(triggerList.front()->tag, "07");
+  expectVec(triggerList.front()->actor->getGlobalPosition(), 20, 0, 0);
+  EXPECT_EQ(physXWrapper.scene->getNbActors(), 1u) << "no actor for the skipped zones";
+  EXPECT_TRUE(level.empty());
 }
 
 // A zone the physics refuses (a sphere of radius 0) prints the line and one
@@ -192,9 +224,11 @@ TEST_F(TriggerZones, LevelWalkPosesAndListsTheZones) {
   EXPECT_NE(printed.find("\tImporting FBX Node: TBx\n\tType: eMESH\n\tNode TBx skipped: its name is too short\n"),
             std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("\tImporting FBX Node: TBunknownKey10\n\tType: eMESH\n\tImporting FBX Node: TSitemTarget11"),
+  EXPECT_NE(printed.find("\tImporting FBX Node: TBunknownKey10\n\tType: eMESH\n"
+                         "\tTrigger zone TBunknownKey10 skipped: no callback named \"unknownKey\"\n"
+                         "\tImporting FBX Node: TSitemTarget11"),
             std::string::npos)
-      << "an unregistered key is silent";
+      << printed;
   // Zones are cooked ahead, side by side; what a cooking reports still comes
   // with its node.
   EXPECT_NE(printed.find("\tImporting FBX Node: TMitemTarget08\n\tType: eMESH\n"

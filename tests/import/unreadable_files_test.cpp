@@ -70,6 +70,10 @@ TEST_F(UnreadableFiles, VersionLinesOnlyForTheReadersVersionErrors) {
       {"binary cut off inside a record", binary(7400, std::string("\xe8\x03\0\0\0\0\0\0\0\0\0\0\x07Objects", 20)),
        nullptr},
       {"binary with only part of its header", binary(7400, "").substr(0, 25), nullptr},
+      // Cut where a record ends: no null record closing the top level, no footer.
+      {"binary cut after its header", binary(7400, ""), nullptr},
+      {"binary cut after a whole record", binary(7400, std::string("\x2f\0\0\0\0\0\0\0\0\0\0\0\x07Objects", 20)),
+       nullptr},
       {"binary newer than the reader", binary(8000, ""), "8.0.0"},
       {"binary older than the reader", binary(6100, ""), "6.1.0"},
       {"ASCII newer than the reader", "; FBX 9.1.0 project file\n", "9.1.0"},

@@ -197,8 +197,16 @@ class AsciiParser {
         if (atRecordName()) return true;  // the next record on the same line
         const char* start = p_;  // a bare word such as T or Y
         while (p_ < end_ && isNameChar(*p_)) ++p_;
-        v.kind = Value::String;
-        v.text.assign(start, p_);
+        // A number that is not finite is written as a word ("nan", "inf",
+        // as printf spells them); read as text it would fall back to the
+        // property's default and hide a broken value.
+        auto [ptr, ec] = std::from_chars(start, p_, v.real);
+        if (ec == std::errc() && ptr == p_) {
+          v.kind = Value::Double;
+        } else {
+          v.kind = Value::String;
+          v.text.assign(start, p_);
+        }
       } else {
         return fail(std::string("unexpected character '") + c + "'");
       }

@@ -2,7 +2,8 @@
 // version as a little-endian uint32), then nested records. Each record starts
 // with its end offset, value count and value-list length (32-bit before
 // version 7500, 64-bit from it) and a one-byte name length; a record of zeros
-// ends a list of children.
+// ends a list of children. The top-level list always ends with that null
+// record, and a footer follows it (see checkFooter).
 #include <cstring>
 #include <string>
 
@@ -23,9 +24,12 @@ class BinaryParser {
 
   bool parse() {
     size_t pos = kHeaderSize;
-    // The top-level list ends with a zero record; files cut short of it are
-    // accepted when the last record is complete.
-    return parseList(pos, size_, 0, doc_.root, /*topLevel=*/true);
+    // A file cut at a top-level record boundary would otherwise read as a
+    // whole file holding fewer records (no objects, say): the null record
+    // that closes the top level and the footer after it are what tell a
+    // whole file from a cut one.
+    if (!parseList(pos, size_, 0, doc_.root, /*topLevel=*/true)) return false;
+    return checkFooter(pos);
   }
 
  private:
@@ -50,17 +54,51 @@ class BinaryParser {
     return v;
   }
 
-  // Records from `pos` up to `end` (exclusive) into parent.children.
+  // The footer that the FBX SDK and Blender write after the top-level null
+  // record, in every 7.x version: a 16-byte id (derived from the file's time
+  // stamp, so not checked), zeros (writers disagree on how many: the SDK pads
+  // to a 16-byte boundary and adds four, Blender pads to the next boundary,
+  // others write a fixed run), the version as int32, 120 zeros, and a fixed
+  // 16-byte magic that ends the file. It is read from the file's end.
+  bool checkFooter(size_t start) {
+    static constexpr uint8_t kFooterMagic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
+                                                 0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
+    constexpr size_t kIdSize = 16, kZerosAfterVersion = 120;
+    constexpr size_t kShortest = kIdSize + 4 + kZerosAfterVersion + sizeof kFooterMagic;
+    if (size_ - start < kShortest)
+      return fail("the footer after the closing null record is missing or cut short", start);
+    const size_t magicAt = size_ - sizeof kFooterMagic;
+    if (std::memcmp(data_ + magicAt, kFooterMagic, sizeof kFooterMagic) != 0)
+      return fail("the footer does not end with its magic", magicAt);
+    const size_t versionAt = magicAt - kZerosAfterVersion - 4;
+    const uint32_t version = readU32(versionAt);
+    if (version != static_cast<uint32_t>(doc_.version))
+      return fail("the footer's version " + std::to_string(version) + " is not the header's", versionAt);
+    for (size_t at = start + kIdSize; at < magicAt; ++at)
+      if (data_[at] != 0 && (at < versionAt || at >= versionAt + 4))
+        return fail("the footer holds a byte other than zero where zeros belong", at);
+    return true;
+  }
+
+  // Records from `pos` up to `end` (exclusive) into parent.children. The top
+  // level must end with a whole null record; `pos` is then just past it.
   bool parseList(size_t& pos, size_t end, int depth, Record& parent, bool topLevel) {
     const size_t word = wide_ ? 8 : 4;
     const size_t headerSize = 3 * word + 1;
     while (pos < end) {
       if (end - pos < 3 * word) {
-        if (topLevel) return true;  // footer bytes shorter than a record header
+        if (topLevel) break;
         return fail("a record header runs past its parent", pos);
       }
       const uint64_t recordEnd = readOffset(pos);
       if (recordEnd == 0) {  // the zero record that closes this list
+        if (topLevel) {
+          if (end - pos < headerSize) break;
+          for (size_t at = pos; at < pos + headerSize; ++at)
+            if (data_[at] != 0) return fail("the closing null record holds a byte other than zero", at);
+          pos += headerSize;
+          return true;
+        }
         pos = end - pos >= headerSize ? pos + headerSize : end;
         return true;
       }
@@ -88,8 +126,8 @@ class BinaryParser {
         if (!parseList(at, static_cast<size_t>(recordEnd), depth + 1, record, false)) return false;
       }
       pos = static_cast<size_t>(recordEnd);
-      if (topLevel && size_ - pos < headerSize) return true;
     }
+    if (topLevel) return fail("the file ends without the null record that closes its top level", pos);
     return true;
   }
 
