@@ -33,11 +33,11 @@ bool fitsFloat(const KFbxXMatrix& m) {
     return true;
 }
 
-// "its translation (nan, 0, 0) is not finite", or with floatRange
-// "its scaling (1, 1e+39, 1) is beyond float range"; empty when v is sound.
-std::string vectorFault(const char* what, const KFbxVector4& v, bool floatRange) {
+// "its translation (nan, 0, 0) is not finite", "its scaling (1, 1e+39, 1)
+// is beyond float range"; empty when v is sound.
+std::string vectorFault(const char* what, const KFbxVector4& v) {
     if (!finite(v)) return std::string("its ") + what + " " + triple(v) + " is not finite";
-    if (floatRange && !fitsFloat(v)) return std::string("its ") + what + " " + triple(v) + " is beyond float range";
+    if (!fitsFloat(v)) return std::string("its ") + what + " " + triple(v) + " is beyond float range";
     return {};
 }
 
@@ -52,39 +52,41 @@ std::string zeroAxes(const KFbxVector4& scaling) {
     return text;
 }
 
-// The node's own translation, rotation and scaling, with or without the
-// check that each fits in a float.
-std::string ownTransformFault(KFbxNode* node, bool floatRange) {
+// The node's own translation, rotation and scaling.
+std::string ownTransformFault(KFbxNode* node) {
     KFbxVector4 v;
-    std::string fault = vectorFault("translation", node->GetDefaultT(v), floatRange);
-    if (fault.empty()) fault = vectorFault("rotation", node->GetDefaultR(v), floatRange);
-    if (fault.empty()) fault = vectorFault("scaling", node->GetDefaultS(v), floatRange);
+    std::string fault = vectorFault("translation", node->GetDefaultT(v));
+    if (fault.empty()) fault = vectorFault("rotation", node->GetDefaultR(v));
+    if (fault.empty()) fault = vectorFault("scaling", node->GetDefaultS(v));
     return fault;
 }
 
-}  // namespace
-
-std::string transformFault(KFbxNode* node) {
-    std::string fault = ownTransformFault(node, true);
-    if (!fault.empty()) return fault;
-    // Pivots, offsets, pre- and post-rotations, or a parent's values.
+// What the node's pivots, offsets, pre- and post-rotations or parents make
+// of its transform in the scene.
+std::string sceneTransformFault(KFbxNode* node) {
     const KFbxXMatrix global = node->GetGlobalFromDefaultTake();
     if (!finite(global)) return "its transform in the scene is not finite";
     if (!fitsFloat(global)) return "its transform in the scene is beyond float range";
     return {};
 }
 
+}  // namespace
+
+std::string transformFault(KFbxNode* node) {
+    const std::string fault = ownTransformFault(node);
+    return fault.empty() ? sceneTransformFault(node) : fault;
+}
+
 std::string meshNodeFault(KFbxNode* node) {
-    std::string fault = ownTransformFault(node, false);
+    // Actors are posed in floats too: a mesh node's transform is held to the
+    // same range as a marker's.
+    std::string fault = ownTransformFault(node);
     if (fault.empty())
-        fault = vectorFault("geometric translation", node->GetGeometricTranslation(KFbxNode::eSOURCE_SET), false);
-    if (fault.empty())
-        fault = vectorFault("geometric rotation", node->GetGeometricRotation(KFbxNode::eSOURCE_SET), false);
-    if (fault.empty())
-        fault = vectorFault("geometric scaling", node->GetGeometricScaling(KFbxNode::eSOURCE_SET), false);
+        fault = vectorFault("geometric translation", node->GetGeometricTranslation(KFbxNode::eSOURCE_SET));
+    if (fault.empty()) fault = vectorFault("geometric rotation", node->GetGeometricRotation(KFbxNode::eSOURCE_SET));
+    if (fault.empty()) fault = vectorFault("geometric scaling", node->GetGeometricScaling(KFbxNode::eSOURCE_SET));
+    if (fault.empty()) fault = sceneTransformFault(node);
     if (!fault.empty()) return fault;
-    // Pivots, pre- and post-rotations, or a parent's values.
-    if (!finite(node->GetGlobalFromDefaultTake())) return "its transform in the scene is not finite";
 
     const KFbxMesh* mesh = node->GetMesh();
     if (mesh == nullptr || mesh->GetPolygonCount() == 0) return "its mesh has no triangles";

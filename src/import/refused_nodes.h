@@ -1,6 +1,7 @@
 #pragma once
-// Nodes the import cannot take. A mesh node whose transform or used vertices
-// are not finite, or whose mesh has no triangles, cannot become an actor or a
+// Nodes the import cannot take. A mesh node whose transform is not finite or
+// beyond float range, whose used vertices are not finite, or whose mesh has
+// no triangles, cannot become an actor or a
 // zone, and neither can one whose actor description the physics SDK rejects.
 // The import then prints "Invalid ActorDesc!" and a line that names the node
 // and what is wrong with it, and ends the game through invalidActorDescExit
@@ -15,8 +16,9 @@
 #include "platform/physx/nx_physics.h"
 
 // What is wrong with the node's own values, in words for the console
-// ("its translation (nan, 0, 0) is not finite"); empty when nothing is. The
-// node's attribute must be a mesh.
+// ("its translation (nan, 0, 0) is not finite"): its transform as
+// transformFault has it, its geometric offset, or a vertex its triangles use;
+// empty when nothing is. The node's attribute must be a mesh.
 std::string meshNodeFault(KFbxNode* node);
 
 // What keeps the node's transform from becoming a pose, in the same words:

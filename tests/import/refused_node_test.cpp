@@ -53,6 +53,7 @@ TEST_F(RefusedNodes, EachRefusedNodeIsNamedWithItsFault) {
       {"IMmesh08", "the physics refuses its actor: a triangle mesh shape needs a static actor"},
       {"TSitemTarget09", "its mesh has no size: every corner lies at its origin"},
       {"TBitemTarget10", "its translation (0, nan, 0) is not finite"},
+      {"XBhuge12", "its translation (1e+39, 0, 0) is beyond float range"},
   };
   invalidActorDescExit = recordExit;
   const NxU32 actorsBefore = physXWrapper.scene->getNbActors();
