@@ -3,7 +3,7 @@
 // glFinish so the time is the whole frame. On Mesa's llvmpipe the vertex work
 // is the floor; the vertex-array path is that floor, and the buffer and list
 // paths should sit on it while immediate mode pays for its per-corner calls.
-// Needs an X display (run under xvfb-run).
+// Needs an X display (run on an X display: scripts/with_display).
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -141,7 +141,7 @@ DrawScene scene;
 
 void drawFrames(benchmark::State& state, uint8_t renderMode, bool displayLists) {
     if (!scene.open()) {
-        state.SkipWithError("no OpenGL window (run under xvfb-run)");
+        state.SkipWithError("no OpenGL window (run on an X display: scripts/with_display)");
         return;
     }
     settings.renderMode = renderMode;

@@ -13,8 +13,8 @@
 // and along the ceiling, a brake, on again), presses F7 for the display-list
 // case (the settings file has no key for it; display lists compile the
 // immediate path), records the time of every swap, and then presses Esc.
-// Start-up is not part of the drive. Needs an X display (scripts/bench runs
-// under xvfb-run).
+// Start-up is not part of the drive. Needs an X display (scripts/bench gives
+// it one).
 //
 // The counters are frame rates that hold for most of the run:
 //   steady_fps   the highest rate whose slower frames make up under 1% of it

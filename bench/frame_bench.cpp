@@ -1,5 +1,5 @@
 // Whole frames of renderFrame, main thread and renderer together. Needs an X
-// display (run under xvfb-run). Fixed-function shading throughout.
+// display (run on an X display: scripts/with_display). Fixed-function shading throughout.
 //
 // BM_FrameShadows and BM_FramePlain: 20 shadow-casting boxes of about 1,000
 // triangles each over a floor, seen by the follow camera in a 1024 x 768
@@ -171,7 +171,7 @@ public:
 
     // Null when it is built; else why not.
     const char* start() {
-        if (frameWindow() == nullptr) return "no OpenGL window (run under xvfb-run)";
+        if (frameWindow() == nullptr) return "no OpenGL window (run on an X display: scripts/with_display)";
         if (physXWrapper.scene != nullptr || !lightList.empty())
             return "a physics world or lights were left behind by an earlier benchmark";
         started_ = true;

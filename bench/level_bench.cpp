@@ -19,7 +19,7 @@
 // placements). BM_ImportLevelAssimpRead: Assimp only reading the same six
 // files (its import with triangulation). BM_ImportLevelReadOurs: our reader
 // only reading them (openFbxScene). Wall-clock time; needs an X display for
-// the OpenGL buffers (run under xvfb-run, as scripts/bench does).
+// the OpenGL buffers (scripts/bench gives it one).
 //
 // Medians of 5 repetitions on the development machine (8 cores, shared and
 // noisy, Debian 12, Mesa llvmpipe), over six runs: import 54-68 ms, Assimp's

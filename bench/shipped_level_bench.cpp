@@ -12,7 +12,7 @@
 // level and every model file the import read), with its default flags plus
 // triangulation; it reads no texture. BM_ImportShippedLevelReadOurs: our
 // reader only opening the same files (openFbxScene). Wall-clock time; needs
-// an X display (run under xvfb-run, as scripts/bench does).
+// an X display (scripts/bench gives it one).
 //
 // Medians of 5 repetitions on the development machine (8 cores, shared and
 // noisy, Debian 12, Mesa llvmpipe), over ten runs: import 5.5-8.1 ms,

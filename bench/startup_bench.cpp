@@ -12,8 +12,8 @@
 // shader compilation, the camera, the tire model and the vehicle, the whole
 // level import with its models and textures, the HUD fonts, the first
 // physics step started, and the first frame drawn and swapped. The exit
-// that follows is not timed. Needs an X display (scripts/bench runs under
-// xvfb-run); the window is the default 1024x768.
+// that follows is not timed. Needs an X display (scripts/bench gives it
+// one); the window is the default 1024x768.
 //
 // Medians of 5 repetitions (3 starts each) on the development machine
 // (8 cores, shared and noisy, Debian 12, Mesa llvmpipe), over ten runs:

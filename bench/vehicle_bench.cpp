@@ -14,7 +14,7 @@
 // again; building is not timed. median_ms is the median cost of one step;
 // the vehicle's ratio_to_baseline is its median over the baseline's from the
 // same run. The Character draws nothing here, but its mesh needs an OpenGL
-// context: run under xvfb-run (scripts/bench does).
+// context: run on an X display (scripts/bench gives it one).
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -172,7 +172,7 @@ struct VehicleScene {
 
 void runSteps(benchmark::State& state, bool withVehicle) {
     if (!haveContext()) {
-        state.SkipWithError("no OpenGL context (run under xvfb-run)");
+        state.SkipWithError("no OpenGL context (run on an X display: scripts/with_display)");
         return;
     }
     const KeyPoll savedPoll = pollKey;
