@@ -23,7 +23,7 @@ bool loadConfig(Settings* record);
 
 // Reads the settings from an open file over the record, which holds the
 // defaults: the value keys within their ranges, the flag keys, the aspect.
-// Leaves the file rewound and open.
+// Prints a line for each value it cannot use. Leaves the file rewound and open.
 void readConfig(FILE* file, Settings* record);
 
 // Creates "config.ini" from the record when no file of that name exists yet,
