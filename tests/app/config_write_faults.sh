@@ -103,11 +103,11 @@ run_case() {
             ;;
         *)
             # SYSCALL:ACTION,...: each fault on the writer's own call.
-            local spec syscall injects=() traces=() log="$dir.strace"
-            IFS=, read -ra specs <<<"$fault"
-            for spec in "${specs[@]}"; do
-                syscall=${spec%%:*}
-                injects+=(-e "inject=$spec:when=$(call_number "$syscall" "$dir")")
+            local injection syscall injects=() traces=() log="$dir.strace"
+            IFS=, read -ra injections <<<"$fault"
+            for injection in "${injections[@]}"; do
+                syscall=${injection%%:*}
+                injects+=(-e "inject=$injection:when=$(call_number "$syscall" "$dir")")
                 traces+=("$syscall")
             done
             (cd "$dir" && exec "${traced_env[@]}" strace -f -y -o "$log" -e trace="$(IFS=,; echo "${traces[*]}")" \
@@ -119,7 +119,7 @@ run_case() {
                 hit=$(grep -E '^[0-9]+ +[a-z0-9]+\(' "$log" | tail -n 1)
             else
                 hit=$(grep -F '(INJECTED)' "$log")
-                [ "$(grep -c -F '(INJECTED)' "$log")" = "${#specs[@]}" ] || echo "not every fault was injected: $(cat "$log")"
+                [ "$(grep -c -F '(INJECTED)' "$log")" = "${#injections[@]}" ] || echo "not every fault was injected: $(cat "$log")"
             fi
             echo "$hit" | grep -q -v 'config\.ini\.tmp-' && echo "a fault hit another call: $hit"
             ;;
