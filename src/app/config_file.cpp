@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file/regular_file.h"
+
 namespace {
 
 constexpr int LINE_BUFFER_SIZE = 128;   // lines longer than 127 characters come in pieces
@@ -47,24 +49,6 @@ void storeDefaults(Settings* record) {
     record->aspect = 1024.0f / 768.0f;
     record->depth = 32;
     record->frequency = 60;
-}
-
-// Opens the settings file for reading, or gives null when it cannot be read
-// like a file: a plain fopen of a FIFO waits for a writer that never comes, and
-// a device or a directory has no settings in it. The descriptor is opened
-// without blocking, then checked before anything is read.
-FILE* openSettingsFile() {
-    const int fd = open(CONFIG_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "r");
-    if (file == nullptr) close(fd);
-    return file;
 }
 
 // What the file says for one key.
@@ -265,7 +249,9 @@ void writeDefaultConfig(Settings* record) {
 
 bool loadConfig(Settings* record) {
     storeDefaults(record);
-    FILE* file = openSettingsFile();
+    // Only a regular file is read: a FIFO would keep the start-up waiting for
+    // a writer, and a device or a directory holds no settings.
+    FILE* file = openRegularFile(CONFIG_FILE_NAME);
     if (file == nullptr) {
         writeDefaultConfig(record);
         return false;
