@@ -11,6 +11,12 @@
 
 #include "app/config_file.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The reader prints a line for every value it cannot use; libFuzzer
+    // reports on standard error.
+    return std::freopen("/dev/null", "w", stdout) == nullptr ? 1 : 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // fmemopen refuses an empty buffer; an empty file is read from the end of a one-byte one.
     static const uint8_t empty = 0;
