@@ -9,7 +9,7 @@ GeHudText* clockText = nullptr;
 GeHudText* itemsText = nullptr;
 
 void createHudTexts() {
-    // Positions are fractions of the window size from its lower left corner.
+    // Positions are fractions of the picture from its lower left corner.
     fpsText = new GeHudText(fpsString, (settings.flags & FLAG_SHOW_FPS) ? 1 : 0, 0.02f, 0.83f);
     clockText = new GeHudText(clockString, 1, 0.02f, 0.97f);
     itemsText = new GeHudText(itemsString, 1, 0.02f, 0.90f);

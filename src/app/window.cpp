@@ -45,6 +45,21 @@ void fitToAspect(int reportedWidth, int reportedHeight, float aspect, int* width
     }
 }
 
+WindowFit fitWindow(int windowWidth, int windowHeight, float aspect, bool fullscreen) {
+    WindowFit fit{};
+    fitToAspect(windowWidth, windowHeight, aspect, &fit.width, &fit.height);
+    if (fullscreen) {
+        fit.windowWidth = windowWidth;
+        fit.windowHeight = windowHeight;
+        fit.x = (windowWidth - fit.width) / 2;
+        fit.y = (windowHeight - fit.height) / 2;
+    } else {
+        fit.windowWidth = fit.width;
+        fit.windowHeight = fit.height;
+    }
+    return fit;
+}
+
 void onWindowResize(int reportedWidth, int reportedHeight) {
     Settings* record = windowSettings;
     // Sizes asked for back to back arrive as a queue of reports, each older
@@ -54,15 +69,20 @@ void onWindowResize(int reportedWidth, int reportedHeight) {
     // now is the one bent and kept; the report stands in only without a window.
     int currentWidth = reportedWidth, currentHeight = reportedHeight;
     if (glfw2::windowOpen()) glfw2::getWindowSize(&currentWidth, &currentHeight);
-    int width = 0, height = 0;
-    fitToAspect(currentWidth, currentHeight, record->aspect, &width, &height);
-    record->width = static_cast<uint32_t>(width);
-    record->height = static_cast<uint32_t>(height);
-    record->halfWidth = width / 2;
-    record->halfHeight = height / 2;
-    if (glfw2::windowOpen()) glViewport(0, 0, width, height);
+    const bool fullscreen = (record->flags & FLAG_FULLSCREEN) != 0;
+    const WindowFit fit = fitWindow(currentWidth, currentHeight, record->aspect, fullscreen);
+    // The settings hold the picture's size, which the HUD places its texts
+    // in, and the window's centre, where the pointer is held.
+    record->width = static_cast<uint32_t>(fit.width);
+    record->height = static_cast<uint32_t>(fit.height);
+    record->halfWidth = fit.windowWidth / 2;
+    record->halfHeight = fit.windowHeight / 2;
+    if (glfw2::windowOpen()) glViewport(fit.x, fit.y, fit.width, fit.height);
 
     // The window system reports the corrected size through this same callback,
-    // which then finds nothing left to change.
-    if (currentWidth != width || currentHeight != height) glfw2::setWindowSize(width, height);
+    // which then finds nothing left to change. A full-screen window is never
+    // asked: it keeps the screen's size.
+    if (currentWidth != fit.windowWidth || currentHeight != fit.windowHeight) {
+        glfw2::setWindowSize(fit.windowWidth, fit.windowHeight);
+    }
 }

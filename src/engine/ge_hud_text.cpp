@@ -37,9 +37,14 @@ void GeHudText::render() {
     // The window position fixes the colour of the bitmaps that follow, so the
     // colour comes first.
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
+    // The fractions are of the picture, whose size the settings hold; window
+    // positions ignore the viewport, so its corner is added: a full-screen
+    // picture is centred between bands, and the text keeps its place in it.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     const auto px = static_cast<GLint>(x * static_cast<float>(settings.width) + 0.5f);
     const auto py = static_cast<GLint>(y * static_cast<float>(settings.height) + 0.5f);
-    glWindowPos2i(px, py);
+    glWindowPos2i(viewport[0] + px, viewport[1] + py);
     glPushAttrib(GL_LIST_BIT);
     glListBase(listBase - FIRST_CHARACTER);
     glCallLists(static_cast<GLsizei>(strlen(text)), GL_UNSIGNED_BYTE, text);

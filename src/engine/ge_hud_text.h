@@ -1,11 +1,12 @@
 #pragma once
 // One line of HUD text: white, with the text's own alpha, at a fixed place of
-// the window given as fractions of the window size from the lower left
-// corner. The text draws whatever the string it points to holds at draw time
-// (the string is not owned and may be rewritten in place). Each text builds
-// its own 96 glyph display lists. The message text alone times out: after
-// showMessage it stays for 31 physics steps, fades over the next 39 and hides
-// at the 71st. Main thread only, with the game's OpenGL context current.
+// the picture given as fractions of its size (the settings' width and height)
+// from the lower left corner of the viewport. The text draws whatever the
+// string it points to holds at draw time (the string is not owned and may be
+// rewritten in place). Each text builds its own 96 glyph display lists. The
+// message text alone times out: after showMessage it stays for 31 physics
+// steps, fades over the next 39 and hides at the 71st. Main thread only,
+// with the game's OpenGL context current.
 
 #include <cstdint>
 
@@ -28,8 +29,8 @@ public:
     static void showMessage(const char* message);
 
     uint32_t listBase;     // first of the 96 glyph lists, characters 32 to 127
-    float x;               // start of the text, fraction of the window width from the left
-    float y;               // baseline, fraction of the window height from the bottom
+    float x;               // start of the text, fraction of the picture width from the viewport's left
+    float y;               // baseline, fraction of the picture height from the viewport's bottom
     uint8_t shown;         // drawn only while set, whatever GeNode::visible says
     float alpha;           // of the white text colour; may fall below zero while fading
     const char* text;      // not owned; null draws nothing

@@ -68,6 +68,28 @@ TEST_F(HudText, StartsAtItsFractionOfTheWindowOnTheBaseline) {
     EXPECT_LE(moved.minX, 20);
 }
 
+// A picture centred between bands (full screen on a screen of another
+// aspect): each text keeps its place in the picture, offset by the
+// viewport's corner, on either axis.
+TEST_F(HudText, KeepsItsPlaceInAnOffsetPicture) {
+    struct Case {
+        int viewportX, viewportY;
+    };
+    const Case cases[] = {{0, 84}, {112, 0}, {40, 30}};
+    GeHudText text("HH", 1, 0.02f, 0.83f);
+    settings.width = 800;
+    settings.height = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.viewportX) + "," + std::to_string(c.viewportY));
+        glViewport(c.viewportX, c.viewportY, 800, 600);
+        const Box box = drawnPixels(drawText(text), WIDTH);
+        ASSERT_GT(box.count, 100);
+        EXPECT_EQ(box.minY, c.viewportY + 498);   // 0.83 x 600 + 0.5 = 498.5
+        EXPECT_GE(box.minX, c.viewportX + 16);    // 0.02 x 800 + 0.5 = 16.5
+        EXPECT_LE(box.minX, c.viewportX + 20);
+    }
+}
+
 // Pixels drawn in one row of the window.
 int rowCount(const std::vector<uint8_t>& rgba, int width, int row) {
     int count = 0;

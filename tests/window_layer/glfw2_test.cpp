@@ -124,4 +124,24 @@ TEST_F(Glfw2Window, MouseWheelCounterGetAndSet) {
     EXPECT_EQ(glfw2::getMouseWheel(), -7);
 }
 
+// Full screen takes the monitor's video mode closest to the size asked for.
+// Xvfb has one mode, the screen's size, so the window gets that whatever was
+// asked, and the size callback reports it at registration.
+TEST(Glfw2Fullscreen, WindowTakesTheScreensMode) {
+    ASSERT_TRUE(testgl::startGlfw()) << "needs an X display";
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    ASSERT_NE(mode, nullptr);
+    const std::pair<int, int> screen(mode->width, mode->height);
+    ASSERT_NE(screen, std::make_pair(1024, 768)) << "the screen must differ from the size asked for";
+    ASSERT_TRUE(glfw2::openWindow(1024, 768, 0, 0, 0, 0, 16, 16, glfw2::FULLSCREEN));
+    EXPECT_NE(glfwGetWindowMonitor(glfwGetCurrentContext()), nullptr);
+    reportedSizes.clear();
+    glfw2::setWindowSizeCallback(recordSize);
+    EXPECT_EQ(reportedSizes, (std::vector<std::pair<int, int>>{screen}));
+    int width = 0, height = 0;
+    glfw2::getWindowSize(&width, &height);
+    EXPECT_EQ(std::make_pair(width, height), screen);
+    glfw2::terminate();
+}
+
 }  // namespace
