@@ -37,6 +37,9 @@
 #   e2e_sanitizer_report DIR       prints the sanitizer lines of DIR/stderr.txt
 #   e2e_stop_display
 #
+# Every wait is bounded by the clock, however long each look takes (a
+# capture of a big screen on a busy machine can take a second).
+#
 # Every server and game it starts is ended by its process id, on
 # e2e_stop_display or when the shell exits. Each test can run on a display of
 # its own, so several can run at once.
@@ -103,7 +106,8 @@ e2e_start_game() {
 # found by the game's process, whatever its title (tests check the title).
 e2e_wait_window() {
     local seconds=${1:-60} id
-    for _ in $(seq $((seconds * 10))); do
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         id=$(xdotool search --onlyvisible --pid "$E2E_GAME_PID" 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then
             E2E_WINDOW=$id
@@ -124,7 +128,8 @@ e2e_wait_running() {
     before=$(mktemp --suffix=.png)
     after=$(mktemp --suffix=.png)
     e2e_capture "$before"
-    for _ in $(seq $((seconds * 5))); do
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.2
         kill -0 "$E2E_GAME_PID" 2>/dev/null || break
         e2e_capture "$after"
@@ -157,7 +162,8 @@ e2e_resize() {
 
 e2e_wait_size() {
     local want=$1 seconds=${2:-5} size=""
-    for _ in $(seq $((seconds * 10))); do
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         size=$(xdotool getwindowgeometry "$E2E_WINDOW" 2>/dev/null | sed -nE 's/^ *Geometry: ([0-9]+x[0-9]+).*/\1/p')
         [ "$size" = "$want" ] && break
         sleep 0.1
@@ -190,7 +196,8 @@ e2e_wait_steady() {
     previous=$(mktemp --suffix=.png)
     e2e_capture "$previous"
     since=$(date +%s.%N)
-    for _ in $(seq $((seconds * 5))); do
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.2
         e2e_capture "$file"
         if [ "$(e2e_differing_pixels "$previous" "$file" "$region")" != 0 ]; then
@@ -210,7 +217,8 @@ e2e_wait_steady() {
 # draw the frame that shows what a key did.
 e2e_wait_change() {
     local file=$1 reference=$2 region=$3 seconds=${4:-5}
-    for _ in $(seq $((seconds * 5))); do
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         e2e_capture "$file"
         [ "$(e2e_differing_pixels "$reference" "$file" "$region")" != 0 ] && return 0
         sleep 0.2
@@ -220,7 +228,8 @@ e2e_wait_change() {
 
 e2e_wait_exit() {
     local seconds=${1:-30}
-    for _ in $(seq $((seconds * 10))); do
+    local deadline=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         kill -0 "$E2E_GAME_PID" 2>/dev/null || break
         sleep 0.1
     done
