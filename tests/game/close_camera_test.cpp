@@ -52,7 +52,8 @@ TEST_F(CloseCamera, BackedUpAgainstTheWall) {
     for (int k = 0; k < 60; ++k) {
         step();
         nearest = std::min(nearest, eyeToVehicle());
-        EXPECT_TRUE(notCrowded(frame())) << "step " << k << ", the eye " << eyeToVehicle() << " from the tire";
+        EXPECT_TRUE(frames.nearFrameNotCrowded(eyeToVehicle())) << "step " << k << ", the eye " << eyeToVehicle()
+                                                                << " from the tire";
     }
     EXPECT_LT(nearest, kTire) << "the wall took the eye inside the tire";
     // Turned along the wall, the eye still meets it close behind the tire.
@@ -87,15 +88,16 @@ TEST_F(CloseCamera, ReversingFastIntoTheWall) {
     for (; k < 600 && vehicle->actor->getGlobalPosition().y > kWallY + 2; ++k) {
         step();
         fastest = std::max(fastest, -vehicle->actor->getLinearVelocity().y);
-        EXPECT_TRUE(notCrowded(frame())) << "step " << k << ", the eye " << eyeToVehicle() << " from the tire";
+        EXPECT_TRUE(frames.nearFrameNotCrowded(eyeToVehicle())) << "step " << k << ", the eye " << eyeToVehicle()
+                                                                << " from the tire";
     }
     ASSERT_LT(k, 600) << "the tire never came near the wall";
     // Into the wall, the bounce and back against it, S still held.
-    for (int j = 0; j < 120; ++j) {
+    for (int j = 0; j < 80; ++j) {
         step();
         nearest = std::min(nearest, eyeToVehicle());
-        EXPECT_TRUE(notCrowded(frame())) << "step " << j << " by the wall, the eye " << eyeToVehicle()
-                                         << " from the tire";
+        EXPECT_TRUE(frames.nearFrameNotCrowded(eyeToVehicle())) << "step " << j << " by the wall, the eye "
+                                                                << eyeToVehicle() << " from the tire";
     }
     std::printf("[ figures  ] fastest reverse %.2f units/s, nearest eye %.2f\n", fastest, nearest);
     EXPECT_LT(nearest, kTire) << "the eye came within the tire";

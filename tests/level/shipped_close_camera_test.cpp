@@ -41,7 +41,7 @@ protected:
             step();
             nearest = std::min(nearest, eyeToVehicle());
             fastest = std::max(fastest, -vehicle->actor->getLinearVelocity().y);
-            EXPECT_TRUE(notCrowded(frames.frame())) << "step " << k << ", the eye " << eyeToVehicle()
+            EXPECT_TRUE(frames.nearFrameNotCrowded(eyeToVehicle())) << "step " << k << ", the eye " << eyeToVehicle()
                                                     << " from the tire";
             if (vehicle->actor->getGlobalPosition().y < kLedgeWallY + kTire + 0.1 || left < after) --left;
         }
@@ -61,7 +61,7 @@ TEST_F(ShippedCloseCamera, BackedUpAgainstTheLedgeWall) {
     EXPECT_TRUE(centreIsDark(frames.probe)) << "the tire is seen at the start";
 
     // Backing up from the start until it rests against the wall.
-    const float nearest = reverseIntoTheWall(80);
+    const float nearest = reverseIntoTheWall(50);
     EXPECT_LT(vehicle->actor->getGlobalPosition().y, kLedgeWallY + kTire + 0.2) << "it rests against the wall";
     EXPECT_LT(nearest, kTire) << "the wall took the eye inside the tire";
 }

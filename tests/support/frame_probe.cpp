@@ -64,6 +64,11 @@ DarknessWatch::~DarknessWatch() {
 
 void DarknessWatch::watch() { hud.push_back(&probe); }
 
+::testing::AssertionResult DarknessWatch::nearFrameNotCrowded(float eyeToVehicle) {
+    if (eyeToVehicle >= 4.0f) return ::testing::AssertionSuccess();
+    return notCrowded(frame());
+}
+
 Darkness DarknessWatch::frame() {
     renderFrame();
     const Darkness d = darknessBelowHud(probe);

@@ -48,6 +48,11 @@ public:
     ~DarknessWatch();
     void watch();
     Darkness frame();
+    // notCrowded of a frame, drawn only while the eye is nearer the vehicle
+    // than 4 units. The tire crowds the picture from about 2.1 away; farther
+    // frames are the ordinary view, and drawing them all is what would make
+    // a long drive slow to test.
+    ::testing::AssertionResult nearFrameNotCrowded(float eyeToVehicle);
 
     FrameProbe probe;
     Darkness worst;  // the most of each measure any frame showed
