@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fbx/fbx_binary_footer.h"
+
 namespace fbxwrite {
 
 class Record {
@@ -98,20 +100,6 @@ class Record {
   std::vector<Record> children_;
 };
 
-// The footer as the FBX SDK writes it: a 16-byte id, zeros up to a 16-byte
-// boundary and 4 more, the version, 120 zeros and a fixed magic.
-inline void writeFooter(std::vector<uint8_t>& out, uint32_t version) {
-  static const uint8_t id[16] = {0xFA, 0xBC, 0xAB, 0x09, 0xD0, 0xC8, 0xD4, 0x66,
-                                 0xB1, 0x76, 0xFB, 0x83, 0x1C, 0xF7, 0x26, 0x7E};
-  static const uint8_t magic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
-                                    0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
-  out.insert(out.end(), id, id + 16);
-  out.resize((out.size() + 15) / 16 * 16 + 4, 0);
-  const size_t at = out.size();
-  out.resize(at + 4 + 120, 0);
-  std::memcpy(out.data() + at, &version, 4);
-  out.insert(out.end(), magic, magic + 16);
-}
 
 // Header, the top-level records, the closing zero record and the footer.
 inline bool writeFile(const std::string& path, const std::vector<Record>& top) {
@@ -122,7 +110,7 @@ inline bool writeFile(const std::string& path, const std::vector<Record>& top) {
   std::memcpy(out.data() + 23, &version, 4);
   for (const Record& r : top) r.write(out);
   out.insert(out.end(), 13, 0);
-  writeFooter(out, version);
+  appendFbxFooter(out, version);
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return static_cast<bool>(file);

@@ -1,12 +1,13 @@
 #pragma once
 // A small walker over binary FBX files for the robustness tests: finds the
 // header fields of records and arrays (to corrupt them), rewrites a 7.4
-// file with the 64-bit record headers of 7.5 and later, and writes the footer
-// that ends every whole binary file.
+// file with the 64-bit record headers of 7.5 and later (and its footer).
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "platform/fbx/fbx_binary_footer.h"
 
 namespace fbxtest {
 
@@ -23,21 +24,6 @@ inline uint32_t readU32(const std::vector<uint8_t>& b, size_t at) {
 
 inline void writeU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
-// The footer after the top-level null record, laid out as the FBX SDK writes
-// it: a 16-byte id, zeros up to a 16-byte boundary, 4 zeros, the version,
-// 120 zeros and the closing magic.
-inline void appendFooter(std::vector<uint8_t>& b, uint32_t version) {
-  static const uint8_t id[16] = {0xFA, 0xBC, 0xAB, 0x09, 0xD0, 0xC8, 0xD4, 0x66,
-                                 0xB1, 0x76, 0xFB, 0x83, 0x1C, 0xF7, 0x26, 0x7E};
-  static const uint8_t magic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
-                                    0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
-  b.insert(b.end(), id, id + 16);
-  b.resize((b.size() + 15) / 16 * 16 + 4, 0);
-  b.resize(b.size() + 4);
-  writeU32(b, b.size() - 4, version);
-  b.resize(b.size() + 120, 0);
-  b.insert(b.end(), magic, magic + 16);
-}
 
 // Size of one value (type byte included) at `at`.
 inline size_t valueSize(const std::vector<uint8_t>& b, size_t at) {
@@ -107,7 +93,7 @@ inline std::vector<uint8_t> widenTo7500(const std::vector<uint8_t>& b) {
   writeU32(out, 23, 7500);
   widenList(b, 27, b.size(), out);
   out.insert(out.end(), 25, 0);
-  appendFooter(out, 7500);
+  appendFbxFooter(out, 7500);
   return out;
 }
 

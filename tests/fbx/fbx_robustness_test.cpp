@@ -41,7 +41,7 @@ std::vector<uint8_t> binaryHeader(uint32_t version) {
   b[21] = 0x1A;
   fbxtest::writeU32(b, 23, version);
   b.insert(b.end(), version < 7500 ? 13 : 25, 0);  // an empty top-level list
-  fbxtest::appendFooter(b, version);
+  appendFbxFooter(b, version);
   return b;
 }
 
@@ -211,7 +211,7 @@ TEST(FbxCorruption, DamagedOrMissingFooterIsCorrupted) {
     return bytes;
   };
   std::vector<uint8_t> sdkLayout = firstBytes(whole, footer);
-  fbxtest::appendFooter(sdkLayout, 7400);
+  appendFbxFooter(sdkLayout, 7400);
   ASSERT_NE(sdkLayout.size(), size);
   std::vector<uint8_t> longer = whole;
   longer.push_back(0);
@@ -319,7 +319,7 @@ TEST(FbxCorruption, DeepNestingIsRefused) {
     fbxtest::writeU32(b, at, end);
   }
   b.insert(b.end(), 13, 0);
-  fbxtest::appendFooter(b, 7400);
+  appendFbxFooter(b, 7400);
   const fbxfile::LoadResult binary = load(b);
   EXPECT_EQ(binary.errorId, KFbxImporter::eFILE_CORRUPTED);
   EXPECT_NE(binary.errorText.find("deep"), std::string::npos) << binary.errorText;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fbx/fbx_binary_footer.h"
 #include "platform/fbx/fbx_document.h"
 
 namespace fbxfile {
@@ -54,21 +55,17 @@ class BinaryParser {
     return v;
   }
 
-  // The footer that the FBX SDK and Blender write after the top-level null
-  // record, in every 7.x version: a 16-byte id (derived from the file's time
-  // stamp, so not checked), zeros (writers disagree on how many: the SDK pads
-  // to a 16-byte boundary and adds four, Blender pads to the next boundary,
-  // others write a fixed run), the version as int32, 120 zeros, and a fixed
-  // 16-byte magic that ends the file. It is read from the file's end.
+  // The footer after the top-level null record (fbx_binary_footer.h), read
+  // from the file's end, since the run of zeros before the version has no
+  // fixed length. The id comes from the file's time stamp and is not checked.
   bool checkFooter(size_t start) {
-    static constexpr uint8_t kFooterMagic[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
-                                                 0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
-    constexpr size_t kIdSize = 16, kZerosAfterVersion = 120;
-    constexpr size_t kShortest = kIdSize + 4 + kZerosAfterVersion + sizeof kFooterMagic;
-    if (size_ - start < kShortest)
+    using fbxfooter::kIdSize;
+    using fbxfooter::kZerosAfterVersion;
+    constexpr size_t kMagicSize = sizeof fbxfooter::kMagic;
+    if (size_ - start < fbxfooter::kShortest)
       return fail("the footer after the closing null record is missing or cut short", start);
-    const size_t magicAt = size_ - sizeof kFooterMagic;
-    if (std::memcmp(data_ + magicAt, kFooterMagic, sizeof kFooterMagic) != 0)
+    const size_t magicAt = size_ - kMagicSize;
+    if (std::memcmp(data_ + magicAt, fbxfooter::kMagic, kMagicSize) != 0)
       return fail("the footer does not end with its magic", magicAt);
     const size_t versionAt = magicAt - kZerosAfterVersion - 4;
     const uint32_t version = readU32(versionAt);
