@@ -11,17 +11,10 @@
 #include <future>
 #include <string>
 
+#include "default_config.h"
 #include "temp_dir.h"
 
 namespace {
-
-// The file a run without "config.ini" writes, byte for byte.
-std::string defaultFile() {
-    std::ifstream in(std::string(KUVO_TEST_DATA) + "/default_config.ini", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class SettingsTest : public InTempDir {};
 
@@ -29,8 +22,8 @@ TEST_F(SettingsTest, MissingFileIsWrittenWithDefaultsAndReadsBackTheSame) {
     Settings record{};
     record.halfWidth = 7;
     EXPECT_FALSE(loadConfig(&record));
-    ASSERT_EQ(defaultFile().size(), 344u) << "fixture missing or changed";
-    EXPECT_EQ(readFile("config.ini"), defaultFile());
+    ASSERT_EQ(defaultConfigText().size(), 344u) << "fixture missing or changed";
+    EXPECT_EQ(readFile("config.ini"), defaultConfigText());
     EXPECT_EQ(record.flags, 0x328u);
     EXPECT_EQ(record.halfWidth, 7) << "the pointer centre belongs to the window";
 
@@ -44,7 +37,7 @@ TEST_F(SettingsTest, MissingFileIsWrittenWithDefaultsAndReadsBackTheSame) {
     EXPECT_EQ(reread.depth, 32u);
     EXPECT_EQ(reread.frequency, 60u);
     EXPECT_EQ(reread.aspect, 1024.0f / 768.0f);
-    EXPECT_EQ(readFile("config.ini"), defaultFile()) << "an existing file is never rewritten";
+    EXPECT_EQ(readFile("config.ini"), defaultConfigText()) << "an existing file is never rewritten";
 }
 
 TEST_F(SettingsTest, ExistingFileIsNotOverwritten) {

@@ -15,17 +15,11 @@
 #include <vector>
 
 #include "app/config_file.h"
+#include "default_config.h"
 #include "printed_output.h"
 #include "temp_dir.h"
 
 namespace {
-
-std::string defaultFile() {
-    std::ifstream in(std::string(KUVO_TEST_DATA) + "/default_config.ini", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The names in the working directory, sorted.
 std::vector<std::string> folder() {
@@ -60,7 +54,7 @@ TEST_P(SettingsWriterUmask, NewFileHasTheModeTheUmaskGives) {
     ASSERT_EQ(stat("config.ini", &status), 0);
     EXPECT_EQ(status.st_mode & 07777, c.mode);
     EXPECT_EQ(status.st_nlink, 1u) << "the temporary name still links to it";
-    EXPECT_EQ(readFile("config.ini"), defaultFile());
+    EXPECT_EQ(readFile("config.ini"), defaultConfigText());
     EXPECT_EQ(folder(), std::vector<std::string>{"config.ini"});
     EXPECT_EQ(printed, "");
     EXPECT_TRUE(isDefaults(record));
@@ -134,7 +128,7 @@ TEST_P(SettingsWriterInterrupted, LeavesNoSettingsFileAndTheNextRunWritesItWhole
     bool read = true;
     EXPECT_EQ(printedBy([&] { read = loadConfig(&record); }), "");
     EXPECT_FALSE(read);
-    EXPECT_EQ(readFile("config.ini"), defaultFile());
+    EXPECT_EQ(readFile("config.ini"), defaultConfigText());
     EXPECT_TRUE(isDefaults(record));
     EXPECT_EQ(record.flags, 0x328u);
     left.push_back("config.ini");
