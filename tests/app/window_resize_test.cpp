@@ -121,18 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowFitTable, ::testing::ValuesIn(FIT_CASES),
 // nothing): the settings hold the picture's size, and the pointer centre is
 // the screen's centre, which is the picture's.
 TEST(WindowResizeFullscreen, SettingsHoldThePictureAndTheScreenCentre) {
-    struct Case {
-        int reportedWidth, reportedHeight;
-        unsigned width, height;
-        int halfWidth, halfHeight;
-    };
-    const Case cases[] = {
+    const ResizeCase cases[] = {
         {1280, 1024, 1280, 960, 640, 512},
         {1920, 1080, 1440, 1080, 960, 540},
         {1024, 768, 1024, 768, 512, 384},
         {1280, 0, 0, 0, 640, 0},
     };
-    for (const Case& c : cases) {
+    for (const ResizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.reportedWidth) + "x" + std::to_string(c.reportedHeight));
         Settings record{};
         record.flags = FLAG_FULLSCREEN;
