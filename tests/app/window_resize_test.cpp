@@ -32,16 +32,16 @@ void PrintTo(const ResizeCase& c, std::ostream* out) {
     *out << c.reportedWidth << "x" << c.reportedHeight;
 }
 
-class WindowResize : public ::testing::TestWithParam<ResizeCase> {};
-
-TEST_P(WindowResize, BendsToConfiguredAspect) {
-    const ResizeCase& c = GetParam();
+// The size callback on a record of the default 1024 by 768 with the given
+// flags, checked against the case. No window is open: the callback's viewport
+// and window calls do nothing.
+void expectResize(const ResizeCase& c, uint32_t flags) {
     Settings record{};
+    record.flags = flags;
     record.width = 1024;
     record.height = 768;
     record.aspect = 1024.0f / 768.0f;
     windowSettings = &record;
-    // No window is open: the callback's viewport and window calls do nothing.
     onWindowResize(c.reportedWidth, c.reportedHeight);
     EXPECT_EQ(record.width, c.width);
     EXPECT_EQ(record.height, c.height);
@@ -50,6 +50,10 @@ TEST_P(WindowResize, BendsToConfiguredAspect) {
     EXPECT_EQ(record.aspect, 1024.0f / 768.0f) << "the aspect never changes";
     windowSettings = nullptr;
 }
+
+class WindowResize : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(WindowResize, BendsToConfiguredAspect) { expectResize(GetParam(), 0); }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowResize, ::testing::ValuesIn(RESIZE_CASES),
                          [](const auto& info) {
@@ -129,17 +133,6 @@ TEST(WindowResizeFullscreen, SettingsHoldThePictureAndTheScreenCentre) {
     };
     for (const ResizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.reportedWidth) + "x" + std::to_string(c.reportedHeight));
-        Settings record{};
-        record.flags = FLAG_FULLSCREEN;
-        record.width = 1024;
-        record.height = 768;
-        record.aspect = 1024.0f / 768.0f;
-        windowSettings = &record;
-        onWindowResize(c.reportedWidth, c.reportedHeight);
-        EXPECT_EQ(record.width, c.width);
-        EXPECT_EQ(record.height, c.height);
-        EXPECT_EQ(record.halfWidth, c.halfWidth);
-        EXPECT_EQ(record.halfHeight, c.halfHeight);
-        windowSettings = nullptr;
+        expectResize(c, FLAG_FULLSCREEN);
     }
 }
