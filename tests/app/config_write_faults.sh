@@ -77,14 +77,19 @@ run_case() {
             number=$(call_number fsync "$dir")
             (cd "$dir" && exec "${traced_env[@]}" strace -f -o "$log" -e trace=fsync \
                 -e inject=fsync:signal=SIGSTOP:when="$number" "$probe") >"$dir.out" 2>"$dir.err" &
-            local tracer=$! pid="" state=""
-            for _ in $(seq 200); do
-                pid=$(pgrep -P "$tracer" | head -n 1)
-                [ -n "$pid" ] && state=$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)
-                [ "$state" = t ] || [ "$state" = T ] && break
+            # A traced process shows as stopped ("t") at every system call
+            # it makes, so only strace's own report of the stop says the
+            # writer has reached its fsync.
+            local tracer=$! pid="" stopped="" deadline=$((SECONDS + 30))
+            while [ $SECONDS -lt $deadline ]; do
+                if grep -q -F -- '--- stopped by SIGSTOP ---' "$log" 2>/dev/null; then
+                    stopped=yes
+                    break
+                fi
                 sleep 0.05
             done
-            if [ "$state" != t ] && [ "$state" != T ]; then
+            pid=$(pgrep -P "$tracer" | head -n 1)
+            if [ -z "$stopped" ]; then
                 echo "the writer never stopped at its fsync"
                 [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
                 kill -9 "$tracer" 2>/dev/null
