@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fbx_test_util.h"
+#include "platform/fbx/fbx_document.h"
 #include "platform/fbx/fbx_load.h"
 
 namespace {
@@ -126,9 +127,10 @@ TEST(FbxNumbers, EveryRotationOrderTurnsInItsOrder) {
     }
 }
 
-// Numbers that are not finite, written as words with or without a sign, and
-// numbers beyond float range are read as they are, never as the property's
-// default: the import refuses such a node only when it sees the value.
+// Numbers that are not finite, in every spelling the C runtimes print them
+// with, and numbers beyond float range are read as they are, never as the
+// property's default: the import refuses such a node only when it sees the
+// value. They are read so in property lists and in arrays alike.
 TEST(FbxNumbers, NotFiniteAndHugeNumbersAreReadAsTheyAre) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -136,8 +138,18 @@ TEST(FbxNumbers, NotFiniteAndHugeNumbersAreReadAsTheyAre) {
         double value;  // NaN: not a number
     };
     const Case cases[] = {
-        {"nan", NAN},  {"-nan", NAN},  {"+nan", NAN}, {"NaN", NAN},    {"inf", inf},     {"-inf", -inf},
-        {"+inf", inf}, {"INF", inf},   {"infinity", inf}, {"1e39", 1e39}, {"-1e39", -1e39}, {"7", 7},
+        // printf's words, with or without a sign, in any case.
+        {"nan", NAN}, {"-nan", NAN}, {"+nan", NAN}, {"NaN", NAN}, {"NAN", NAN}, {"-NaN", NAN},
+        {"inf", inf}, {"-inf", -inf}, {"+inf", inf}, {"INF", inf}, {"infinity", inf}, {"-INFINITY", -inf},
+        {"Infinity", inf},
+        // A NaN with its payload, as newer Microsoft runtimes and glibc print it.
+        {"nan(ind)", NAN}, {"-nan(ind)", NAN}, {"nan(snan)", NAN}, {"NAN(0x7ff8_1)", NAN}, {"nan()", NAN},
+        // The older Microsoft runtime, with any digits after the letters.
+        {"1.#INF", inf}, {"-1.#INF", -inf}, {"+1.#INF", inf}, {"1.#INF00", inf}, {"-1.#IND", NAN},
+        {"-1.#IND00", NAN}, {"1.#QNAN", NAN}, {"1.#QNAN0", NAN}, {"-1.#QNAN", NAN}, {"1.#SNAN", NAN},
+        {"1.#NAN", NAN}, {"1.#inf", inf},
+        // Finite numbers, beyond float range and within it.
+        {"1e39", 1e39}, {"-1e39", -1e39}, {"7", 7}, {"-2.5e-3", -2.5e-3},
     };
     std::string objects = "Objects:  {\n", connections = "Connections:  {\n";
     int id = 100;
@@ -162,6 +174,28 @@ TEST(FbxNumbers, NotFiniteAndHugeNumbersAreReadAsTheyAre) {
         EXPECT_EQ(t[2], 3.0);
         EXPECT_EQ(s[1], 1.0);
         for (double read : {t[1], s[0], s[2]}) {
+            if (std::isnan(c.value))
+                EXPECT_TRUE(std::isnan(read)) << read;
+            else
+                EXPECT_EQ(read, c.value);
+        }
+    }
+    // In an array: first, in the middle, last before a line break, and last
+    // before the closing brace on the same line.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = std::string("A: *6 {\n a: ") + c.text + ",2," + c.text + ",\n" + c.text + ",3," +
+                                 c.text + "}\n";
+        fbxfile::Document doc;
+        doc.bytes.assign(text.begin(), text.end());
+        std::string error;
+        ASSERT_TRUE(fbxfile::parseAscii(doc, error)) << error;
+        std::vector<double> numbers;
+        ASSERT_TRUE(fbxfile::decodeDoubles(doc, doc.root.children.at(0).values.at(0), numbers, error)) << error;
+        ASSERT_EQ(numbers.size(), 6u);
+        EXPECT_EQ(numbers[1], 2.0);
+        EXPECT_EQ(numbers[4], 3.0);
+        for (double read : {numbers[0], numbers[2], numbers[3], numbers[5]}) {
             if (std::isnan(c.value))
                 EXPECT_TRUE(std::isnan(read)) << read;
             else

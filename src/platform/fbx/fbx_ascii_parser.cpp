@@ -1,16 +1,75 @@
 // ASCII FBX 7.x: lines of "Name: value, value, ... {" with nested blocks in
 // braces, ';' comments, double-quoted strings, and arrays written as
-// "Name: *count { a: n, n, ... }".
+// "Name: *count { a: n, n, ... }". A value list goes on over a line break at
+// a comma, and numbers come in the spellings of every C runtime.
 #include <cctype>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/fbx/fbx_document.h"
 
 namespace fbxfile {
 
 namespace {
+
+// Whether ASCII text equals `lower`, a lower-case word, in any case.
+bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+  return true;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view lower) {
+  return text.size() >= lower.size() && equalsIgnoringCase(text.substr(0, lower.size()), lower);
+}
+
+// The spellings of values that are not finite, without their sign, as C
+// runtimes print them: "inf", "infinity", "nan" and "nan(payload)" in any
+// case, and the Microsoft runtime's "1.#INF", "1.#IND", "1.#QNAN", "1.#SNAN"
+// and "1.#NAN", each with any digits after its letters ("1.#INF00",
+// "1.#QNAN0"). Sets value to infinity or NaN.
+bool nonFiniteSpelling(std::string_view word, double& value) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (equalsIgnoringCase(word, "inf") || equalsIgnoringCase(word, "infinity")) {
+    value = kInfinity;
+    return true;
+  }
+  if (equalsIgnoringCase(word, "nan")) {
+    value = kNaN;
+    return true;
+  }
+  if (startsWithIgnoringCase(word, "nan(") && word.back() == ')') {
+    for (char c : word.substr(4, word.size() - 5))
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    value = kNaN;
+    return true;
+  }
+  if (word.substr(0, 3) == "1.#") {
+    const std::string_view rest = word.substr(3);
+    size_t letters = 0;
+    while (letters < rest.size() && std::isalpha(static_cast<unsigned char>(rest[letters]))) ++letters;
+    for (char c : rest.substr(letters))
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    const std::string_view name = rest.substr(0, letters);
+    if (equalsIgnoringCase(name, "inf")) {
+      value = kInfinity;
+      return true;
+    }
+    for (std::string_view n : {"ind", "qnan", "snan", "nan"}) {
+      if (equalsIgnoringCase(name, n)) {
+        value = kNaN;
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 class AsciiParser {
  public:
@@ -72,23 +131,55 @@ class AsciiParser {
     return q < end_ && *q == ':';
   }
 
+  // Does the bare word at p_ begin like a value that is not finite?
+  bool startsNonFinite() const {
+    const std::string_view head(p_, static_cast<size_t>(std::min<ptrdiff_t>(end_ - p_, 3)));
+    return equalsIgnoringCase(head, "inf") || equalsIgnoringCase(head, "nan");
+  }
+
+  // A number as writers print it: a decimal integer or real, or a value that
+  // is not finite in any of the spellings C runtimes give it (see
+  // nonFiniteSpelling). A word that only starts like one ("infty", "nan("
+  // left open) is a malformed number, never text.
   bool parseNumber(Value& v) {
     if (p_ >= end_) return fail("a number was expected");
     const char* start = p_;
-    if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
+    const bool negative = *p_ == '-';
+    if (*p_ == '-' || *p_ == '+') ++p_;
+    const char* body = p_;
     bool real = false;
-    while (p_ < end_ && (std::isalnum(static_cast<unsigned char>(*p_)) || *p_ == '.' ||
-                         ((*p_ == '-' || *p_ == '+') && (p_[-1] == 'e' || p_[-1] == 'E')))) {
-      if (*p_ == '.' || *p_ == 'e' || *p_ == 'E' || std::isalpha(static_cast<unsigned char>(*p_))) real = true;
-      ++p_;
+    while (p_ < end_) {
+      const char c = *p_;
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '#') {
+        if (!std::isdigit(static_cast<unsigned char>(c))) real = true;
+        ++p_;
+      } else if ((c == '-' || c == '+') && p_ > body && (p_[-1] == 'e' || p_[-1] == 'E')) {
+        ++p_;
+      } else if (c == '(') {
+        // "nan(ind)": the characters C allows in a NaN's payload, then ')'.
+        real = true;
+        ++p_;
+        while (p_ < end_ && (std::isalnum(static_cast<unsigned char>(*p_)) || *p_ == '_')) ++p_;
+        if (p_ >= end_ || *p_ != ')') return fail("a malformed number");
+        ++p_;
+        break;
+      } else {
+        break;
+      }
     }
-    const char* from = (*start == '+') ? start + 1 : start;
+    const char* from = negative ? start : body;
     if (!real) {
       auto [ptr, ec] = std::from_chars(from, p_, v.integer);
       if (ec == std::errc() && ptr == p_) {
         v.kind = Value::Int;
         return true;
       }
+    }
+    double value = 0.0;
+    if (nonFiniteSpelling(std::string_view(body, static_cast<size_t>(p_ - body)), value)) {
+      v.kind = Value::Double;
+      v.real = negative ? -value : value;
+      return true;
     }
     auto [ptr, ec] = std::from_chars(from, p_, v.real);
     if (ec != std::errc() || ptr != p_) return fail("a malformed number");
@@ -99,8 +190,14 @@ class AsciiParser {
   bool parseString(Value& v) {
     ++p_;  // opening quote
     const char* start = p_;
-    while (p_ < end_ && *p_ != '"') ++p_;
-    if (p_ >= end_) return fail("a string is not closed");
+    // Embedded media (a texture's Content, a blob's BinaryData) comes as
+    // strings of hundreds of kilobytes: one scan and one copy each.
+    const void* quote = std::memchr(p_, '"', static_cast<size_t>(end_ - p_));
+    if (quote == nullptr) {
+      p_ = end_;
+      return fail("a string is not closed");
+    }
+    p_ = static_cast<const char*>(quote);
     v.kind = Value::String;
     v.text.assign(start, p_);
     ++p_;
@@ -149,16 +246,21 @@ class AsciiParser {
     parent.children.emplace_back();
     Record& record = parent.children.back();
     if (!readName(record.name)) return false;
-    // Values up to a '{', a '}', or the next record's name.
+    // Values up to a '{', a '}', or the next record's name. A list goes on
+    // over a line break only at a comma, which ends the line or leads the
+    // next ("Content: ," with the data on the lines below, as writers embed
+    // media). A comma with no value before it adds none.
+    bool afterComma = false;
     while (true) {
       while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r')) ++p_;
       if (p_ >= end_) return true;
       const char c = *p_;
       if (c == '\n' || c == ';') {
-        // A value list continues on the next line only after a comma.
         skipSpace();
+        if (afterComma) continue;
         if (p_ < end_ && *p_ == ',') {
           ++p_;
+          afterComma = true;
           continue;
         }
         if (p_ < end_ && *p_ == '{') continue;
@@ -179,6 +281,7 @@ class AsciiParser {
       if (c == '}') return true;
       if (c == ',') {
         ++p_;
+        afterComma = true;
         continue;
       }
       if (c == '*') {
@@ -195,15 +298,14 @@ class AsciiParser {
         if (!parseNumber(v)) return false;
       } else if (isNameChar(c)) {
         if (atRecordName()) return true;  // the next record on the same line
-        const char* start = p_;  // a bare word such as T or Y
-        while (p_ < end_ && isNameChar(*p_)) ++p_;
         // A number that is not finite is written as a word ("nan", "inf",
-        // as printf spells them); read as text it would fall back to the
-        // property's default and hide a broken value.
-        auto [ptr, ec] = std::from_chars(start, p_, v.real);
-        if (ec == std::errc() && ptr == p_) {
-          v.kind = Value::Double;
+        // "nan(ind)"); read as text it would fall back to the property's
+        // default and hide a broken value.
+        if (startsNonFinite()) {
+          if (!parseNumber(v)) return false;
         } else {
+          const char* start = p_;  // a bare word such as T or Y
+          while (p_ < end_ && isNameChar(*p_)) ++p_;
           v.kind = Value::String;
           v.text.assign(start, p_);
         }
@@ -211,6 +313,7 @@ class AsciiParser {
         return fail(std::string("unexpected character '") + c + "'");
       }
       record.values.push_back(std::move(v));
+      afterComma = false;
     }
   }
 
