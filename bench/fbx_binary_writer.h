@@ -1,9 +1,10 @@
 #pragma once
 // A minimal writer of binary FBX 7.4 files for the benchmarks' generated
-// inputs: nested records with typed values, arrays of doubles and ints
-// compressed with zlib as Blender writes them. Only what the generated level
-// and models need, ended by the closing zero record and the footer the game's
-// reader checks to tell a whole file from a cut one.
+// inputs and the reader's tests: nested records with typed values, arrays of
+// doubles and ints compressed with zlib as Blender writes them, and the
+// one-byte values other writers use. Only what those files need, ended by the
+// closing zero record and the footer the game's reader checks to tell a whole
+// file from a cut one.
 
 #include <libdeflate.h>
 
@@ -38,6 +39,12 @@ class Record {
   }
   Record& doubles(const std::vector<double>& a) { return array('d', a.data(), a.size(), sizeof(double)); }
   Record& ints(const std::vector<int32_t>& a) { return array('i', a.data(), a.size(), sizeof(int32_t)); }
+  // A one-byte value of that type letter: 'C' or 'B' a bool, 'Z' a signed byte.
+  Record& byte(char type, uint8_t v) { return scalar(type, v); }
+  // An array of one-byte elements: 'c' bytes (a thumbnail's image), 'b' bools.
+  Record& bytes(char type, const std::vector<uint8_t>& a, bool compressed) {
+    return array(type, a.data(), a.size(), 1, compressed);
+  }
 
   Record& child(Record r) {
     children_.push_back(std::move(r));
@@ -80,14 +87,20 @@ class Record {
     std::memcpy(bytes, &v, sizeof(T));
     values_.insert(values_.end(), bytes, bytes + sizeof(T));
   }
-  Record& array(char type, const void* data, size_t count, size_t size) {
+  Record& array(char type, const void* data, size_t count, size_t size, bool compressed = true) {
     static const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(6), libdeflate_free_compressor);
-    std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor.get(), count * size));
-    packed.resize(libdeflate_zlib_compress(compressor.get(), data, count * size, packed.data(), packed.size()));
+    std::vector<uint8_t> packed;
+    if (compressed) {
+      packed.resize(libdeflate_zlib_compress_bound(compressor.get(), count * size));
+      packed.resize(libdeflate_zlib_compress(compressor.get(), data, count * size, packed.data(), packed.size()));
+    } else {
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      packed.assign(bytes, bytes + count * size);
+    }
     values_.push_back(static_cast<uint8_t>(type));
     put(static_cast<uint32_t>(count));
-    put(static_cast<uint32_t>(1));  // zlib
+    put(static_cast<uint32_t>(compressed ? 1 : 0));  // zlib or raw
     put(static_cast<uint32_t>(packed.size()));
     values_.insert(values_.end(), packed.begin(), packed.end());
     ++count_;
@@ -102,7 +115,7 @@ class Record {
 
 
 // Header, the top-level records, the closing zero record and the footer.
-inline bool writeFile(const std::string& path, const std::vector<Record>& top) {
+inline std::vector<uint8_t> fileBytes(const std::vector<Record>& top) {
   std::vector<uint8_t> out(27, 0);
   std::memcpy(out.data(), "Kaydara FBX Binary  ", 20);
   out[21] = 0x1A;
@@ -111,6 +124,11 @@ inline bool writeFile(const std::string& path, const std::vector<Record>& top) {
   for (const Record& r : top) r.write(out);
   out.insert(out.end(), 13, 0);
   appendFbxFooter(out, version);
+  return out;
+}
+
+inline bool writeFile(const std::string& path, const std::vector<Record>& top) {
+  const std::vector<uint8_t> out = fileBytes(top);
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return static_cast<bool>(file);

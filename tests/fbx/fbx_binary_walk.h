@@ -28,7 +28,7 @@ inline void writeU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memc
 // Size of one value (type byte included) at `at`.
 inline size_t valueSize(const std::vector<uint8_t>& b, size_t at) {
   switch (b[at]) {
-    case 'C': return 2;
+    case 'C': case 'B': case 'Z': return 2;
     case 'Y': return 3;
     case 'I': case 'F': return 5;
     case 'L': case 'D': return 9;

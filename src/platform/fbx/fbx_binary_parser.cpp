@@ -139,10 +139,17 @@ class BinaryParser {
     };
     switch (type) {
       case 'C':
+      case 'B':  // a bool too, one byte
         if (!scalar(1)) return false;
         v.integer = data_[at] != 0;
         at += 1;
         break;
+      case 'Z': {  // a signed byte: Maya writes them in files that hold sound
+        if (!scalar(1)) return false;
+        v.integer = static_cast<int8_t>(data_[at]);
+        at += 1;
+        break;
+      }
       case 'Y': {
         if (!scalar(2)) return false;
         int16_t x;
@@ -197,6 +204,7 @@ class BinaryParser {
       case 'l':
       case 'i':
       case 'b':
+      case 'c':  // bytes: a thumbnail's image in the header extension
         if (!parseArray(type, at, left, v)) return false;
         break;
       default:
@@ -215,7 +223,7 @@ class BinaryParser {
     const uint32_t stored = readU32(at + 8);
     at += 12;
     if (stored > left - 12) return fail("an array runs past its record", at);
-    const uint64_t element = (type == 'd' || type == 'l') ? 8 : (type == 'b' ? 1 : 4);
+    const uint64_t element = (type == 'd' || type == 'l') ? 8 : (type == 'b' || type == 'c' ? 1 : 4);
     const uint64_t bytes = element * a.count;
     if (a.count > kMaxArrayElements) return fail("an array is too large", at);
     if (a.encoding == 0) {

@@ -49,6 +49,7 @@ size_t elementSize(char type) {
     case 'i':
       return 4;
     case 'b':
+    case 'c':
       return 1;
     default:
       return 0;
@@ -94,7 +95,9 @@ T convertElement(const uint8_t* p, char type) {
       std::memcpy(&v, p, 4);
       return static_cast<T>(v);
     }
-    default:
+    case 'c':
+      return static_cast<T>(*p);
+    default:  // 'b', a bool a byte
       return static_cast<T>(*p != 0);
   }
 }

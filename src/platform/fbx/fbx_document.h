@@ -17,7 +17,7 @@
 
 namespace fbxfile {
 
-// One array value: binary ('d', 'f', 'l', 'i', 'b' elements, raw or
+// One array value: binary ('d', 'f', 'l', 'i', 'b' or 'c' elements, raw or
 // zlib-compressed, viewed in the document's bytes) or ASCII ('a': numbers
 // already parsed).
 struct Array {
