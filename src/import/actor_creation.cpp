@@ -51,6 +51,21 @@ KFbxXMatrix actorFrame(KFbxNode* node, const KFbxXMatrix& transform) {
     return same ? KFbxXMatrix() : applied.Inverse() * global;
 }
 
+// The first child mesh the actor takes in (a part of its compound shape, a
+// sub-mesh) whose own values cannot be used, with what is wrong in fault;
+// null when there is none. Children are made after the actor's own mesh and
+// shapes: checked ahead, a refused node leaves nothing half made behind.
+KFbxNode* faultyChild(KFbxNode* node, std::string& fault) {
+    const bool compound = nameLetter(node->GetName(), 1) == 'H';
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        KFbxNode* child = node->GetChild(i);
+        if (!(compound && isCompoundPart(child)) && !isSubMesh(child)) continue;
+        fault = childMeshFault(child);
+        if (!fault.empty()) return child;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void deleteActorDesc(NxActorDesc* description) {
@@ -63,9 +78,11 @@ void deleteActorDesc(NxActorDesc* description) {
 std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isStatic, KFbxXMatrix transform) {
     const char* name = node->GetName();
     KFbxMesh* mesh = node->GetMesh();
-    const std::string fault = meshNodeFault(node);
+    KFbxNode* refused = node;
+    std::string fault = meshNodeFault(node);
+    if (fault.empty()) refused = faultyChild(node, fault);
     if (!fault.empty()) {
-        refuseNode(node, fault);
+        refuseNode(refused, fault);
         return {nullptr, nullptr};  // only a replaced exit comes back here
     }
 

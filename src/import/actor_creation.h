@@ -27,10 +27,12 @@ class GeActor;
 // made with, and sets the tag. A static actor has no body description: one
 // that nothing references would be lost.
 //
-// A node whose values are not finite or whose mesh has no triangles, and a
-// description the physics SDK rejects, print "Invalid ActorDesc!" and a line
-// naming the node and what is wrong with it, and end the game through
-// invalidActorDescExit with exit code 1 (refused_nodes.h).
+// A node whose values are not finite or whose mesh has no triangles, a child
+// mesh it takes in whose values are not finite (checked before anything is
+// made, and named itself), and a description the physics SDK rejects, print
+// "Invalid ActorDesc!" and a line naming the node and what is wrong with it,
+// and end the game through invalidActorDescExit with exit code 1
+// (refused_nodes.h).
 std::pair<NxActorDesc*, GeActor*> createActorFromMesh(KFbxNode* node, bool isStatic, KFbxXMatrix transform);
 
 // How a rejected description ends the process: std::exit by default. A

@@ -89,6 +89,10 @@ NxShapeDesc* childShape(char letter, KFbxMesh* mesh, const ChildFrame& f) {
 
 }  // namespace
 
+bool isCompoundPart(KFbxNode* child) {
+    return child->GetMesh() != nullptr && nameLetter(child->GetName(), 1) != 'N';
+}
+
 void createCompoundShapes(KFbxNode* node, NxActorDesc* description, const KFbxXMatrix& actorFrame) {
     // An actor posed in the file's own frame (a model) takes the children's
     // transforms as they are, to the last bit.
@@ -96,11 +100,9 @@ void createCompoundShapes(KFbxNode* node, NxActorDesc* description, const KFbxXM
     const KFbxXMatrix* into = isIdentity(actorFrame) ? nullptr : &intoActor;
     for (int i = 0; i < node->GetChildCount(); ++i) {
         KFbxNode* child = node->GetChild(i);
-        if (child->GetMesh() == nullptr) continue;
-        const char letter = nameLetter(child->GetName(), 1);
-        if (letter == 'N') continue;
+        if (!isCompoundPart(child)) continue;
         fbxGeometryConverter->TriangulateInPlace(child);
-        NxShapeDesc* shape = childShape(letter, child->GetMesh(), childFrame(child, into));
+        NxShapeDesc* shape = childShape(nameLetter(child->GetName(), 1), child->GetMesh(), childFrame(child, into));
         if (shape == nullptr) continue;
         shape->group = kCollisionShapeGroup;
         description->shapes.push_back(shape);

@@ -14,3 +14,7 @@
 // shapes are in shape group 0, with collision response and visualised; the
 // caller owns them. A child whose cooking fails adds no shape.
 void createCompoundShapes(KFbxNode* node, NxActorDesc* description, const KFbxXMatrix& actorFrame);
+
+// Whether createCompoundShapes makes a shape of child: a mesh whose second
+// letter is not N.
+bool isCompoundPart(KFbxNode* child);

@@ -77,7 +77,7 @@ std::string transformFault(KFbxNode* node) {
     return fault.empty() ? sceneTransformFault(node) : fault;
 }
 
-std::string meshNodeFault(KFbxNode* node) {
+std::string childMeshFault(KFbxNode* node) {
     // Actors are posed in floats too: a mesh node's transform is held to the
     // same range as a marker's.
     std::string fault = ownTransformFault(node);
@@ -89,7 +89,7 @@ std::string meshNodeFault(KFbxNode* node) {
     if (!fault.empty()) return fault;
 
     const KFbxMesh* mesh = node->GetMesh();
-    if (mesh == nullptr || mesh->GetPolygonCount() == 0) return "its mesh has no triangles";
+    if (mesh == nullptr) return {};
     // Only the vertices the triangles use are drawn and bounded; a stray one
     // only reaches the cooking, which refuses it by itself.
     for (int polygon = 0; polygon < mesh->GetPolygonCount(); ++polygon)
@@ -98,6 +98,16 @@ std::string meshNodeFault(KFbxNode* node) {
             const KFbxVector4 point = mesh->GetControlPointAt(index);
             if (!finite(point)) return "its mesh's vertex " + std::to_string(index) + " " + triple(point) + " is not finite";
         }
+    return {};
+}
+
+std::string meshNodeFault(KFbxNode* node) {
+    const std::string fault = childMeshFault(node);
+    if (!fault.empty()) return fault;
+    // An actor or zone is bounded by its triangles: without any it has no
+    // place or size to take.
+    const KFbxMesh* mesh = node->GetMesh();
+    if (mesh == nullptr || mesh->GetPolygonCount() == 0) return "its mesh has no triangles";
     return {};
 }
 

@@ -2,7 +2,9 @@
 // Nodes the import cannot take. A mesh node whose transform is not finite or
 // beyond float range, whose used vertices are not finite, or whose mesh has
 // no triangles, cannot become an actor or a
-// zone, and neither can one whose actor description the physics SDK rejects.
+// zone, and neither can one whose actor description the physics SDK rejects,
+// nor an actor one of whose child meshes (a part of its compound shape, a
+// sub-mesh) has such a transform or such vertices.
 // The import then prints "Invalid ActorDesc!" and a line that names the node
 // and what is wrong with it, and ends the game through invalidActorDescExit
 // with exit code 1. A node placed by its pose alone (a model placement, the
@@ -21,6 +23,12 @@
 // empty when nothing is. The node's attribute must be a mesh.
 std::string meshNodeFault(KFbxNode* node);
 
+// meshNodeFault for a child mesh an actor takes in (a part of its compound
+// shape, a sub-mesh), in the same words, but a mesh without triangles passes:
+// a part's shape comes from its points (none when they cook into nothing),
+// and a sub-mesh without triangles draws nothing.
+std::string childMeshFault(KFbxNode* node);
+
 // What keeps the node's transform from becoming a pose, in the same words:
 // its own translation, rotation or scaling, or its transform in the scene
 // (pivots, offsets, a parent), is not finite, or is beyond float range
@@ -33,6 +41,7 @@ std::string transformFault(KFbxNode* node);
 // reason.
 std::string refusalReason(KFbxNode* node, const NxActorDesc& description);
 
-// Prints "Invalid ActorDesc!" and "\tNode <name>: <why>", then calls
+// Prints "Invalid ActorDesc!" and "\tNode <name>: <why>" (node is the one at
+// fault, which may be a child of the node being imported), then calls
 // invalidActorDescExit(1), which returns only when a test replaced it.
 void refuseNode(KFbxNode* node, const std::string& why);

@@ -31,6 +31,10 @@ bool isIdentity(const KFbxXMatrix& m) {
 
 }  // namespace
 
+bool isSubMesh(KFbxNode* child) {
+    return child->GetMesh() != nullptr && nameLetter(child->GetName(), 0) == 'M';
+}
+
 void importSubMeshes(KFbxNode* node, GeActor* parent, const KFbxXMatrix& parentFrame) {
     // A parent posed in the file's own frame (a model) leaves the positions
     // as they are, to the last bit.
@@ -38,7 +42,7 @@ void importSubMeshes(KFbxNode* node, GeActor* parent, const KFbxXMatrix& parentF
     const KFbxXMatrix intoParent = inFileFrame ? KFbxXMatrix() : parentFrame.Inverse();
     for (int i = 0; i < node->GetChildCount(); ++i) {
         KFbxNode* child = node->GetChild(i);
-        if (child->GetMesh() == nullptr || nameLetter(child->GetName(), 0) != 'M') continue;
+        if (!isSubMesh(child)) continue;
         std::printf("SubMesh found: %s\n", child->GetName());
         fbxGeometryConverter->TriangulateInPlace(child);
         KFbxMesh* mesh = child->GetMesh();

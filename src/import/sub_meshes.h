@@ -15,3 +15,7 @@ class GeActor;
 // the parent stands. A third letter 'R' spins the sub-mesh about X, Y or Z
 // of the parent's frame by the fourth letter. Grandchildren are not visited.
 void importSubMeshes(KFbxNode* node, GeActor* parent, const KFbxXMatrix& parentFrame);
+
+// Whether importSubMeshes draws child with its parent: a mesh whose name
+// begins with 'M'.
+bool isSubMesh(KFbxNode* child);

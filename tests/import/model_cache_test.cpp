@@ -1,15 +1,18 @@
 // The model cache in a real OpenGL context and physics world: which object
 // each request returns (the prototype, a new instance with its own actor, a
 // transparent instance taking the prototype's actor over, or nothing), what
-// it prints, and that a model file is read once.
+// it prints, that a model file is read once, and that a model whose sub-mesh
+// cannot be used is refused as a level node would be.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "import/actor_creation.h"
 #include "import/model_cache.h"
 #include "import_world.h"
 #include "physics/physx_wrapper.h"
@@ -175,6 +178,28 @@ TEST_F(ModelCacheTest, TireStillCompleteAfterItsPrototypesActorIsTakenOver) {
   EXPECT_EQ(again->subMeshes().size(), 1u);
   EXPECT_EQ(taken->userData, vehicle);
   EXPECT_EQ(taken->getGroup(), 1);
+}
+
+std::vector<int> exitCodes;
+void recordExit(int code) { exitCodes.push_back(code); }
+
+// The model's sub-mesh is turned by (nan, 0, 0): the model is refused with
+// the lines that name the sub-mesh, before anything of it is made. With the
+// exit replaced the request gives nothing, and nothing is cached.
+TEST_F(ModelCacheTest, ModelWithAnUnusableSubMeshIsRefusedNamingTheSubMesh) {
+  install("models/bad_hub.fbx", "models/hub.FBX");
+  exitCodes.clear();
+  invalidActorDescExit = recordExit;
+  const NxU32 actorsBefore = physXWrapper.scene->getNbActors();
+  GeActor* object = getActor("hub", true);
+  invalidActorDescExit = std::exit;
+
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(printed, banners("Mesh found: Crate\nInvalid ActorDesc!\n"
+                             "\tNode MARXhub: its rotation (nan, 0, 0) is not finite\n"));
+  EXPECT_EQ(exitCodes, std::vector<int>{1});
+  EXPECT_EQ(physXWrapper.scene->getNbActors(), actorsBefore);
+  EXPECT_EQ(modelCache->models.count("hub"), 0u);
 }
 
 }  // namespace

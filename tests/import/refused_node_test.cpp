@@ -1,7 +1,8 @@
 // Level nodes the physics cannot take end the game with "Invalid ActorDesc!"
 // and exit code 1, after a line that names the node and what is wrong with
-// it: a table of such nodes walked with the exit replaced (so the walk goes
-// on to the next), and the real exit of the first of them.
+// it (or the child mesh whose values the node's actor would use): a table of
+// such nodes walked with the exit replaced (so the walk goes on to the next),
+// and the real exit of the first of them.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ TEST_F(RefusedNodes, EachRefusedNodeIsNamedWithItsFault) {
   struct Case {
     const char* node;
     const char* fault;
+    const char* child = nullptr;  // the child mesh named instead of the node
   };
   const Case cases[] = {
       {"IBpos01", "its translation (nan, 0, 0) is not finite"},
@@ -54,6 +56,14 @@ TEST_F(RefusedNodes, EachRefusedNodeIsNamedWithItsFault) {
       {"TSitemTarget09", "its mesh has no size: every corner lies at its origin"},
       {"TBitemTarget10", "its translation (0, nan, 0) is not finite"},
       {"XBhuge12", "its translation (1e+39, 0, 0) is beyond float range"},
+      // A compound's parts and a node's sub-meshes, each after siblings the
+      // import does not use or that it takes without triangles.
+      {"XHpos13", "its translation (nan, 0, 0) is not finite", "XBshift"},
+      {"XHsize14", "its scaling (1, 1, 1e+39) is beyond float range", "XBgrow"},
+      {"XBspin15", "its rotation (nan, 0, 0) is not finite", "MRZspin"},
+      {"XHvert16", "its mesh's vertex 2 (0, nan, 0) is not finite", "XBcorner"},
+      {"XHdeep17", "its transform in the scene is beyond float range", "XBdeep"},
+      {"XBgeom18", "its geometric scaling (1, inf, 1) is not finite", "MBgeom"},
   };
   invalidActorDescExit = recordExit;
   const NxU32 actorsBefore = physXWrapper.scene->getNbActors();
@@ -62,7 +72,8 @@ TEST_F(RefusedNodes, EachRefusedNodeIsNamedWithItsFault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     const std::string lines = std::string("\tImporting FBX Node: ") + c.node + "\n\tType: eMESH\n" +
-                              "Invalid ActorDesc!\n\tNode " + c.node + ": " + c.fault + "\n";
+                              "Invalid ActorDesc!\n\tNode " + (c.child != nullptr ? c.child : c.node) + ": " +
+                              c.fault + "\n";
     const size_t found = printed.find(lines, at);
     EXPECT_NE(found, std::string::npos) << printed;
     if (found != std::string::npos) at = found + lines.size();
