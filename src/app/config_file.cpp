@@ -209,6 +209,22 @@ int nameSettingsFile(const char* temporary, bool* renamed) {
 
 void reportWriteFailure(int error) { printf("Could not write %s: %s\n", CONFIG_FILE_NAME, strerror(error)); }
 
+// The line for a settings file that is there but gives no settings: the game
+// runs on the defaults, and whoever edits the file would otherwise never learn
+// why nothing changes. `error` is the errno of the failed open.
+void reportUnreadable(const struct stat& entry, OpenFailure why, int error) {
+    const char* reason = nullptr;
+    switch (why) {
+        case OpenFailure::None: break;
+        // With the name there, "no such file" can only mean a link whose
+        // target is missing (a file that appeared meanwhile gives no line).
+        case OpenFailure::Missing: if (S_ISLNK(entry.st_mode)) reason = "a link to nothing"; break;
+        case OpenFailure::NotRegular: reason = "not a regular file"; break;
+        case OpenFailure::Other: reason = strerror(error); break;
+    }
+    if (reason != nullptr) printf("%s: %s; using the defaults\n", CONFIG_FILE_NAME, reason);
+}
+
 }  // namespace
 
 void findConfigValue(FILE* file, char* value, const char* key) { findValueText(file, value, key); }
@@ -251,9 +267,16 @@ bool loadConfig(Settings* record) {
     storeDefaults(record);
     // Only a regular file is read: a FIFO would keep the start-up waiting for
     // a writer, and a device or a directory holds no settings.
-    FILE* file = openRegularFile(CONFIG_FILE_NAME);
+    OpenFailure why = OpenFailure::None;
+    FILE* file = openRegularFile(CONFIG_FILE_NAME, &why);
     if (file == nullptr) {
-        writeDefaultConfig(record);
+        const int error = errno;
+        struct stat entry;
+        if (lstat(CONFIG_FILE_NAME, &entry) == 0) {
+            reportUnreadable(entry, why, error);
+        } else {
+            writeDefaultConfig(record);
+        }
         return false;
     }
     readConfig(file, record);

@@ -18,7 +18,9 @@ constexpr const char* CONFIG_FILE_NAME = "config.ini";
 
 // Stores the defaults, then reads "config.ini". Returns false when the file
 // cannot be opened or is not a regular file (a FIFO, a device, a directory);
-// the defaults then stay and the default file is written when none exists.
+// the defaults then stay. The default file is written when nothing of that
+// name exists; anything else there is left as it is, with a line saying why
+// it gives no settings ("config.ini: not a regular file; using the defaults").
 bool loadConfig(Settings* record);
 
 // Reads the settings from an open file over the record, which holds the

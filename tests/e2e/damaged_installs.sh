@@ -51,6 +51,8 @@ damage() {
         fifo) rm -rf "$path" && mkfifo "$path" ;;
         directory) rm -rf "$path" && mkdir "$path" ;;
         device) rm -rf "$path" && ln -s /dev/zero "$path" ;;
+        dangling) rm -rf "$path" && ln -s "$(basename "$path").gone" "$path" ;;
+        loop) rm -rf "$path" && ln -s "$(basename "$path")" "$path" ;;
         # Not a damage: the file itself, moved aside, behind a link in its place.
         symlink) mv "$path" "$path.linked" && ln -s "$(basename "$path").linked" "$path" ;;
         *) return 1 ;;
@@ -72,8 +74,12 @@ run_case() {
     if [ -f "$dir/config.ini" ] && [ -r "$dir/config.ini" ]; then
         config_sum=$(sha256sum <"$dir/config.ini")
     fi
-    local config_kind
+    local config_kind config_target config_names
     config_kind=$(stat -c %F "$dir/config.ini" 2>/dev/null)
+    # A link keeps its target, and no file appears beside the entry: neither
+    # a temporary file nor one written through a link to nothing.
+    config_target=$(readlink "$dir/config.ini")
+    config_names=$(ls -A "$dir" | grep '^config\.ini')
 
     if [ ${#problems[@]} -eq 0 ] && e2e_start_display; then
         e2e_start_game "$dir"
@@ -118,6 +124,12 @@ run_case() {
     fi
     if [ -n "$config_kind" ] && [ "$(stat -c %F "$dir/config.ini" 2>/dev/null)" != "$config_kind" ]; then
         problems+=("config.ini was replaced")
+    fi
+    if [ -n "$config_kind" ] && [ "$(readlink "$dir/config.ini")" != "$config_target" ]; then
+        problems+=("the link config.ini points elsewhere")
+    fi
+    if [ -n "$config_kind" ] && [ "$(ls -A "$dir" | grep '^config\.ini')" != "$config_names" ]; then
+        problems+=("files beside config.ini came or went: $(ls -A "$dir" | grep '^config\.ini' | tr '\n' ' ')")
     fi
 
     printf '%-26s %-14s %-6s %-24s' "$file" "$how" "$outcome" "$seen" >"$work/$index.line"
