@@ -175,15 +175,13 @@ class AsciiParser {
         return true;
       }
     }
-    double value = 0.0;
-    if (nonFiniteSpelling(std::string_view(body, static_cast<size_t>(p_ - body)), value)) {
-      v.kind = Value::Double;
-      v.real = negative ? -value : value;
-      return true;
-    }
-    auto [ptr, ec] = std::from_chars(from, p_, v.real);
-    if (ec != std::errc() || ptr != p_) return fail("a malformed number");
     v.kind = Value::Double;
+    auto [ptr, ec] = std::from_chars(from, p_, v.real);
+    if (ec == std::errc() && ptr == p_) return true;
+    double value = 0.0;
+    if (!nonFiniteSpelling(std::string_view(body, static_cast<size_t>(p_ - body)), value))
+      return fail("a malformed number");
+    v.real = negative ? -value : value;
     return true;
   }
 
