@@ -11,22 +11,11 @@
 #include <string_view>
 
 #include "platform/fbx/fbx_document.h"
+#include "platform/fbx/fbx_text.h"
 
 namespace fbxfile {
 
 namespace {
-
-// Whether ASCII text equals `lower`, a lower-case word, in any case.
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
-  return true;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view lower) {
-  return text.size() >= lower.size() && equalsIgnoringCase(text.substr(0, lower.size()), lower);
-}
 
 // The spellings of values that are not finite, without their sign, as C
 // runtimes print them: "inf", "infinity", "nan" and "nan(payload)" in any

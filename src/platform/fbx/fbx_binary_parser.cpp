@@ -199,16 +199,13 @@ class BinaryParser {
         at += length;
         break;
       }
-      case 'd':
-      case 'f':
-      case 'l':
-      case 'i':
-      case 'b':
-      case 'c':  // bytes: a thumbnail's image in the header extension
+      default:
+        // An array of a type arrayElementSize knows ('c', bytes, holds a
+        // thumbnail's image in the header), or a letter no writer uses.
+        if (arrayElementSize(type) == 0)
+          return fail(std::string("unknown value type '") + (type >= 32 && type < 127 ? type : '?') + "'", at - 1);
         if (!parseArray(type, at, left, v)) return false;
         break;
-      default:
-        return fail(std::string("unknown value type '") + (type >= 32 && type < 127 ? type : '?') + "'", at - 1);
     }
     record.values.push_back(std::move(v));
     return true;
@@ -223,7 +220,7 @@ class BinaryParser {
     const uint32_t stored = readU32(at + 8);
     at += 12;
     if (stored > left - 12) return fail("an array runs past its record", at);
-    const uint64_t element = (type == 'd' || type == 'l') ? 8 : (type == 'b' || type == 'c' ? 1 : 4);
+    const uint64_t element = arrayElementSize(type);
     const uint64_t bytes = element * a.count;
     if (a.count > kMaxArrayElements) return fail("an array is too large", at);
     if (a.encoding == 0) {

@@ -38,9 +38,7 @@ int64_t Record::integer(size_t index, int64_t fallback) const {
   return fallback;
 }
 
-namespace {
-
-size_t elementSize(char type) {
+size_t arrayElementSize(char type) {
   switch (type) {
     case 'd':
     case 'l':
@@ -55,6 +53,8 @@ size_t elementSize(char type) {
       return 0;
   }
 }
+
+namespace {
 
 struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -97,7 +97,7 @@ T convertElement(const uint8_t* p, char type) {
     }
     case 'c':
       return static_cast<T>(*p);
-    default:  // 'b', a bool a byte
+    default:  // 'b': a bool in a byte
       return static_cast<T>(*p != 0);
   }
 }
@@ -128,7 +128,7 @@ bool decode(const Document& doc, const Value& value, std::vector<T>& out, std::s
     }
     return true;
   }
-  const size_t size = elementSize(a.type);
+  const size_t size = arrayElementSize(a.type);
   const size_t bytes = size * a.count;
   std::vector<uint8_t> scratch;
   const uint8_t* raw = a.data;
@@ -176,7 +176,7 @@ size_t decodeCost(const Document& doc, const Value& value) {
   const Array& a = doc.arrays[value.array];
   if (a.type == 'a') return a.numbers.size() * 8;
   // Inflating costs far more per byte than copying.
-  return a.encoding == 1 ? elementSize(a.type) * a.count * 4 : elementSize(a.type) * a.count;
+  return a.encoding == 1 ? arrayElementSize(a.type) * a.count * 4 : arrayElementSize(a.type) * a.count;
 }
 
 }  // namespace fbxfile

@@ -75,6 +75,10 @@ int binaryVersion(const std::vector<uint8_t>& bytes);
 bool parseBinary(Document& doc, std::string& error);
 bool parseAscii(Document& doc, std::string& error);
 
+// Bytes per element of a binary array of that type letter ('d', 'f', 'l',
+// 'i', 'b', 'c'); 0 for a letter that is not an array type.
+size_t arrayElementSize(char type);
+
 // Decode an array value into doubles or 32-bit ints, whatever its element
 // type. Thread-safe for distinct outputs. False (with `error`) on a value that
 // is not an array, a corrupt compressed stream or a size that does not match.

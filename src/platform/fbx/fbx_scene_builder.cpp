@@ -1,9 +1,9 @@
 #include "platform/fbx/fbx_scene_builder.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/fbx/fbx_mesh_source.h"
+#include "platform/fbx/fbx_text.h"
 #include "platform/fbx/kfbx_mesh.h"
 #include "platform/fbx/kfbx_scene.h"
 #include "platform/fbx/kfbx_surface.h"
@@ -19,13 +19,6 @@ std::string objectName(std::string_view full) {
   const size_t colons = full.find("::");
   if (colons != std::string_view::npos) return std::string(full.substr(colons + 2));
   return std::string(full);
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 KFbxNodeAttribute::EAttributeType attributeType(std::string_view kind) {
@@ -252,7 +245,7 @@ void SceneBuilder::readMaterial(const Record& record, int64_t id) {
   std::string_view model;
   if (const Record* r = record.child("ShadingModel")) model = r->text(0);
   if (model.empty()) model = properties(record, "Material", "FbxSurfacePhong").text("ShadingModel", "");
-  const bool phong = sameText(model, "phong");
+  const bool phong = equalsIgnoringCase(model, "phong");
   std::unique_ptr<KFbxSurfaceLambert> material;
   KFbxSurfacePhong* asPhong = nullptr;
   if (phong) {

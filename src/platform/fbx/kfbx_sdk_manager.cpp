@@ -1,12 +1,12 @@
 #include "platform/fbx/kfbx_sdk_manager.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "platform/fbx/fbx_load.h"
+#include "platform/fbx/fbx_text.h"
 #include "platform/fbx/kfbx_mesh.h"
 #include "platform/fbx/kfbx_scene.h"
 #include "platform/file/regular_file.h"
@@ -32,15 +32,8 @@ const char* KFbxIOPluginRegistry::GetReaderFormatExtension(int format) const {
 int KFbxIOPluginRegistry::DetectReaderFileFormat(const char* path) const {
   const char* dot = path ? std::strrchr(path, '.') : nullptr;
   if (!dot) return GetNativeReaderFormat();
-  const std::string extension(dot + 1);
-  for (int f = 0; f < GetReaderFormatCount(); ++f) {
-    const std::string known(kReaderExtensions[f]);
-    if (known.size() != extension.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < known.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(extension[i])) == known[i];
-    if (same) return f;
-  }
+  for (int f = 0; f < GetReaderFormatCount(); ++f)
+    if (fbxfile::equalsIgnoringCase(dot + 1, kReaderExtensions[f])) return f;
   return GetNativeReaderFormat();
 }
 
