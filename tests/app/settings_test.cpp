@@ -30,13 +30,7 @@ TEST_F(SettingsTest, MissingFileIsWrittenWithDefaultsAndReadsBackTheSame) {
     Settings reread{};
     EXPECT_TRUE(loadConfig(&reread));
     EXPECT_EQ(reread.flags, 0x328u);
-    EXPECT_EQ(reread.mipmapMode, 2);
-    EXPECT_EQ(reread.renderMode, 0);
-    EXPECT_EQ(reread.width, 1024u);
-    EXPECT_EQ(reread.height, 768u);
-    EXPECT_EQ(reread.depth, 32u);
-    EXPECT_EQ(reread.frequency, 60u);
-    EXPECT_EQ(reread.aspect, 1024.0f / 768.0f);
+    expectDefaults(reread);
     EXPECT_EQ(readFile("config.ini"), defaultConfigText()) << "an existing file is never rewritten";
 }
 
@@ -45,13 +39,6 @@ TEST_F(SettingsTest, ExistingFileIsNotOverwritten) {
     Settings record{};
     writeDefaultConfig(&record);
     EXPECT_EQ(readFile("config.ini"), "width=800\n");
-}
-
-void expectDefaults(const Settings& record) {
-    EXPECT_EQ(record.flags, 0x328u);
-    EXPECT_EQ(record.mipmapMode, 2);
-    EXPECT_EQ(record.width, 1024u);
-    EXPECT_EQ(record.height, 768u);
 }
 
 // A FIFO has no settings in it and must not make start-up wait for a writer.

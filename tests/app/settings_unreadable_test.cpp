@@ -137,17 +137,6 @@ Load loadAsPlayer() {
     return load;
 }
 
-void expectDefaults(const Settings& record) {
-    EXPECT_EQ(record.flags, DEFAULT_FLAGS);
-    EXPECT_EQ(record.mipmapMode, 2);
-    EXPECT_EQ(record.renderMode, 0);
-    EXPECT_EQ(record.width, 1024u);
-    EXPECT_EQ(record.height, 768u);
-    EXPECT_EQ(record.aspect, 1024.0f / 768.0f);
-    EXPECT_EQ(record.depth, 32u);
-    EXPECT_EQ(record.frequency, 60u);
-}
-
 // Every name under the working directory, links not followed, sorted.
 std::vector<std::string> tree() {
     std::vector<std::string> names;
